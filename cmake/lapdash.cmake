@@ -1,0 +1,25 @@
+# Shared build rules: one static library per source folder, strict warnings for our own code.
+
+set(LAPDASH_WARNINGS -Wall -Wextra -Werror)
+
+# lapdash_library(NAME DEPS dep...) builds every .cpp of the calling folder into lapdash_NAME.
+function(lapdash_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(lapdash_${name} STATIC ${sources})
+  target_include_directories(lapdash_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(lapdash_${name} PRIVATE ${LAPDASH_WARNINGS})
+  target_link_libraries(lapdash_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# lapdash_test(NAME SOURCES... DEPS ...) adds a GoogleTest executable registered with CTest.
+function(lapdash_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LAPDASH_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE LAPDASH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             LAPDASH_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
