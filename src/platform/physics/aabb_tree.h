@@ -1,0 +1,184 @@
+// A dynamic AABB tree: the broadphase that finds, in logarithmic time, which colliders a box or
+// a ray may touch.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/vector3.h"
+#include "platform/physics/shapes.h"
+
+namespace lapdash {
+
+// A ray prepared for box tests: origin, unit direction and the reciprocal of the direction.
+struct PreparedRay {
+  Vector3 origin;
+  Vector3 direction;
+  Vector3 inverse;  // 1 / direction per axis; a zero axis is nudged to a tiny value first
+
+  // Prepares a ray; direction should be unit length.
+  static PreparedRay Make(Vector3 origin, Vector3 direction);
+};
+
+// The distance along ray where it enters box, or a negative number when it misses the box
+// within [0, maxT]. Boundaries count as inside (a ray touching a face enters the box).
+float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT);
+
+// Whether two boxes overlap (touching counts).
+inline bool AabbOverlap(const Aabb& a, const Aabb& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+         a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+// Whether outer holds inner whole.
+inline bool AabbContains(const Aabb& outer, const Aabb& inner) {
+  return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+         inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+}
+
+// The smallest box holding both.
+inline Aabb AabbUnion(const Aabb& a, const Aabb& b) {
+  return {Vector3::Min(a.min, b.min), Vector3::Max(a.max, b.max)};
+}
+
+// Half the surface area of a box: the cost measure of the tree.
+inline float AabbHalfArea(const Aabb& a) {
+  Vector3 d = a.max - a.min;
+  return d.x * d.y + d.y * d.z + d.z * d.x;
+}
+
+// A box grown by margin units on every side.
+inline Aabb AabbFatten(const Aabb& a, float margin) {
+  Vector3 m(margin, margin, margin);
+  return {a.min - m, a.max + m};
+}
+
+// A dynamic bounding-volume tree of fattened boxes, each leaf carrying one user number. Leaves
+// are inserted by the surface-area cost and the tree is kept balanced by rotations.
+class AabbTree {
+ public:
+  // "No node".
+  static constexpr std::int32_t kNull = -1;
+
+  // Adds a leaf for a tight box grown by margin units; returns the leaf's id.
+  std::int32_t Insert(const Aabb& tight, std::int32_t userData, float margin);
+  // Removes a leaf.
+  void Remove(std::int32_t leaf);
+  // Updates a leaf to a new tight box; it is reinserted (grown by margin) only when the box
+  // left its fattened bounds or the fattened bounds became much too large. True when reinserted.
+  bool Move(std::int32_t leaf, const Aabb& tight, float margin);
+  // Rebuilds the whole tree top-down by the surface-area heuristic; leaf ids are kept.
+  void Rebuild();
+  // Removes every leaf.
+  void Clear();
+
+  // The fattened bounds of a leaf.
+  const Aabb& FatBounds(std::int32_t leaf) const { return nodes_[Index(leaf)].box; }
+  // The user number of a leaf.
+  std::int32_t UserData(std::int32_t leaf) const { return nodes_[Index(leaf)].user; }
+  // The number of leaves.
+  int LeafCount() const { return leafCount_; }
+  // The height of the tree (0 for one leaf or none).
+  int Height() const { return root_ == kNull ? 0 : nodes_[Index(root_)].height; }
+  // Sum of the half areas of the inner nodes over the root's: lower is a better tree.
+  float AreaRatio() const;
+  // Checks parent links, heights and bounds; false when the tree is broken (for tests).
+  bool Validate() const;
+
+  // Calls visit(userData) for every leaf whose fattened bounds overlap box; visit returns false
+  // to stop.
+  template <typename Visit>
+  void Query(const Aabb& box, Visit&& visit) const;
+
+  // Walks the leaves a ray may hit within [0, maxT], nearest boxes first. visit(userData,
+  // maxT) returns the new maxT (the distance of a hit it found, or maxT to go on; negative
+  // stops). Leaves whose bounds are entered beyond the current maxT are skipped.
+  template <typename Visit>
+  void RayCast(const PreparedRay& ray, float maxT, Visit&& visit) const;
+
+ private:
+  struct Node {
+    Aabb box;
+    std::int32_t parent = kNull;  // next free node while on the free list
+    std::int32_t child1 = kNull;  // kNull for a leaf
+    std::int32_t child2 = kNull;
+    std::int32_t height = 0;  // 0 for a leaf, -1 while free
+    std::int32_t user = 0;
+    bool IsLeaf() const { return child1 == kNull; }
+  };
+
+  static std::size_t Index(std::int32_t id) { return static_cast<std::size_t>(id); }
+  std::int32_t AllocateNode();
+  void FreeNode(std::int32_t id);
+  void InsertLeaf(std::int32_t leaf);
+  void RemoveLeaf(std::int32_t leaf);
+  std::int32_t Balance(std::int32_t a);
+  void FixUpwards(std::int32_t index);
+  std::int32_t BuildRange(std::int32_t* leaves, int count);
+
+  std::vector<Node> nodes_;
+  std::int32_t root_ = kNull;
+  std::int32_t freeList_ = kNull;
+  int leafCount_ = 0;
+  mutable std::vector<std::int32_t> stack_;
+  mutable std::vector<std::pair<std::int32_t, float>> rayStack_;
+};
+
+template <typename Visit>
+void AabbTree::Query(const Aabb& box, Visit&& visit) const {
+  if (root_ == kNull) return;
+  stack_.clear();
+  stack_.push_back(root_);
+  while (!stack_.empty()) {
+    std::int32_t id = stack_.back();
+    stack_.pop_back();
+    const Node& node = nodes_[Index(id)];
+    if (!AabbOverlap(node.box, box)) continue;
+    if (node.IsLeaf()) {
+      if (!visit(node.user)) return;
+    } else {
+      stack_.push_back(node.child1);
+      stack_.push_back(node.child2);
+    }
+  }
+}
+
+template <typename Visit>
+void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit) const {
+  if (root_ == kNull) return;
+  float rootEnter = RayEnterAabb(ray, nodes_[Index(root_)].box, maxT);
+  if (rootEnter < 0.0f) return;
+  // The walk keeps its own stack in a member so that a query allocates nothing once warm; a
+  // visit must not start another ray cast on the same tree.
+  auto& stack = rayStack_;
+  stack.clear();
+  stack.emplace_back(root_, rootEnter);
+  while (!stack.empty()) {
+    auto [id, enter] = stack.back();
+    stack.pop_back();
+    if (enter > maxT) continue;
+    const Node* node = &nodes_[Index(id)];
+    while (!node->IsLeaf()) {
+      float enter1 = RayEnterAabb(ray, nodes_[Index(node->child1)].box, maxT);
+      float enter2 = RayEnterAabb(ray, nodes_[Index(node->child2)].box, maxT);
+      std::int32_t near = node->child1, far = node->child2;
+      if (enter2 >= 0.0f && (enter1 < 0.0f || enter2 < enter1)) {
+        std::swap(near, far);
+        std::swap(enter1, enter2);
+      }
+      if (enter1 < 0.0f) {
+        node = nullptr;
+        break;
+      }
+      if (enter2 >= 0.0f) stack.emplace_back(far, enter2);
+      node = &nodes_[Index(near)];
+    }
+    if (node == nullptr) continue;
+    float next = visit(node->user, maxT);
+    if (next < 0.0f) return;
+    maxT = next;
+  }
+}
+
+}  // namespace lapdash

@@ -1,0 +1,191 @@
+// The collision world of one engine: registered colliders in a broadphase, ray casts, overlap
+// tests, the AABB query the character mover builds on, and trigger enter/exit events.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/engine_system.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
+#include "platform/physics/aabb_tree.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/layers.h"
+#include "platform/physics/shapes.h"
+
+namespace lapdash {
+
+class Collider;
+class Engine;
+class SceneObject;
+class Transform;
+
+// A ray length without limit.
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The nearest collider a ray cast found.
+struct RaycastHit {
+  Collider* collider = nullptr;    // the collider hit
+  SceneObject* object = nullptr;   // its object
+  Transform* transform = nullptr;  // its object's transform
+  Vector3 point;                   // world-space point where the ray meets the surface
+  Vector3 normal;                  // unit surface normal at point, facing the ray's origin side
+  float distance = 0.0f;           // units from the ray's origin to point
+};
+
+// The colliders of one Engine and the queries on them. Colliders register themselves when
+// enabled; moved transforms and changed collider settings are picked up by the next query.
+// Conventions (normals, rays that start inside, grazing rays, trigger order) are in
+// docs/physics.md.
+class PhysicsWorld : public EngineSystem {
+ public:
+  // A world for an engine; use Of() to get the engine's own.
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The world of an engine (made on first use).
+  static PhysicsWorld& Of(Engine& engine);
+
+  // The nearest collider along a ray from origin in direction (any non-zero length), at most
+  // maxDistance units away, on a layer in layerMask; none when nothing is hit. A ray that starts
+  // inside a collider does not report that collider.
+  std::optional<RaycastHit> RayCast(Vector3 origin, Vector3 direction,
+                                    float maxDistance = kInfinity,
+                                    std::uint32_t layerMask = kDefaultRaycastLayers,
+                                    QueryTriggers triggers = QueryTriggers::Collide);
+
+  // Fills out (cleared first) with the colliders that overlap a sphere, in collider id order.
+  void OverlapSphere(Vector3 center, float radius, std::uint32_t layerMask, QueryTriggers triggers,
+                     std::vector<Collider*>& out);
+  // Fills out (cleared first) with the colliders that overlap a capsule with end-sphere centres
+  // a and b, in collider id order.
+  void OverlapCapsule(Vector3 a, Vector3 b, float radius, std::uint32_t layerMask,
+                      QueryTriggers triggers, std::vector<Collider*>& out);
+  // Fills out (cleared first) with the colliders that overlap an oriented box (half sizes in
+  // units), in collider id order.
+  void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion rotation, std::uint32_t layerMask,
+                  QueryTriggers triggers, std::vector<Collider*>& out);
+
+  // Calls callback(Collider&, const WorldShape&) (or callback(Collider&)) for every enabled
+  // collider whose broadphase box overlaps box, on a layer in layerMask, in no set order; the
+  // shape is the world shape as of this query. Candidates only: the
+  // caller runs its own exact test. The callback may return bool: false stops the query. It
+  // must not enable, disable, move or resize colliders while the query runs.
+  template <typename Callback>
+  void QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTriggers triggers,
+                 Callback&& callback);
+
+  // Brings moved and changed colliders up to date; every query calls it first.
+  void Refresh();
+
+  // Finds trigger overlaps of the step and delivers enter/exit events (see docs/physics.md).
+  void OnFixedStepEnd() override;
+  // Drops every trigger pair (the objects are gone).
+  void OnSceneUnload() override;
+
+  // The number of registered (enabled) colliders.
+  int ColliderCount() const { return registeredCount_; }
+  // The number of colliders in the moving broadphase set (moved in the last second of steps).
+  int MovingCount() const;
+
+ private:
+  friend class Collider;
+
+  // The four broadphase trees: static and moving, solid and trigger.
+  enum TreeIndex : int {
+    kStaticSolid = 0,
+    kMovingSolid = 1,
+    kStaticTrigger = 2,
+    kMovingTrigger = 3
+  };
+
+  // What the world keeps of one registered collider.
+  struct Proxy {
+    Collider* collider = nullptr;
+    Transform* transform = nullptr;
+    WorldShape shape;              // world-space shape as of the last refresh
+    Aabb bounds;                   // tight bounds of shape
+    std::uint32_t seenChange = 0;  // transform change count at the last refresh
+    std::int64_t movedStep = 0;    // physics step count when it last moved
+    std::int32_t tree = -1;        // TreeIndex holding it, -1 while unregistered
+    std::int32_t leaf = -1;        // its leaf in that tree
+    bool trigger = false;          // isTrigger as of the last refresh
+    bool dirty = false;            // shape or settings changed since the last refresh
+  };
+
+  // A collider on a mover's object overlapping a trigger volume, by collider ids.
+  struct TriggerPair {
+    std::uint64_t moverSide = 0;  // id of the collider on the mover's object
+    std::uint64_t volume = 0;     // id of the trigger volume
+    Collider* moverCollider = nullptr;
+    Collider* volumeCollider = nullptr;
+    friend bool operator<(const TriggerPair& a, const TriggerPair& b) {
+      return a.moverSide != b.moverSide ? a.moverSide < b.moverSide : a.volume < b.volume;
+    }
+    friend bool operator==(const TriggerPair& a, const TriggerPair& b) {
+      return a.moverSide == b.moverSide && a.volume == b.volume;
+    }
+  };
+
+  void Register(Collider& collider);
+  void Unregister(Collider& collider);
+  void Forget(Collider& collider);
+  void MarkShapeChanged(Collider& collider);
+  void RefreshProxy(std::int32_t index, bool moved);
+  void PlaceInTree(std::int32_t index, int tree);
+  void SettleMovers();
+  void FindTriggerPairs(std::vector<TriggerPair>& out);
+  void DeliverTriggerEvents(const std::vector<TriggerPair>& exits,
+                            const std::vector<TriggerPair>& enters);
+  template <typename Test>
+  void CollectOverlaps(const Aabb& box, std::uint32_t layerMask, QueryTriggers triggers,
+                       Test&& test, std::vector<Collider*>& out);
+
+  Engine* engine_;
+  AabbTree trees_[4];
+  std::vector<Proxy> proxies_;
+  std::vector<std::int32_t> freeProxies_;
+  std::vector<std::int32_t> changed_;  // proxies marked dirty since the last refresh
+  std::vector<TriggerPair> pairs_;     // trigger overlaps found by the last step, sorted
+  std::vector<TriggerPair> scratchPairs_;
+  std::int64_t stepCount_ = 0;
+  int registeredCount_ = 0;
+};
+
+template <typename Callback>
+void PhysicsWorld::QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTriggers triggers,
+                             Callback&& callback) {
+  Refresh();
+  const int treeCount = triggers == QueryTriggers::Collide ? 4 : 2;
+  for (int t = 0; t < treeCount; ++t) {
+    bool keepGoing = true;
+    trees_[t].Query(box, [&](std::int32_t proxyIndex) {
+      const Proxy& proxy = proxies_[static_cast<std::size_t>(proxyIndex)];
+      if ((LayerBit(proxy.collider->Layer()) & layerMask) == 0) return true;
+      if constexpr (std::is_invocable_v<Callback&, Collider&, const WorldShape&>) {
+        using Result = std::invoke_result_t<Callback&, Collider&, const WorldShape&>;
+        if constexpr (std::is_same_v<Result, bool>) {
+          keepGoing = callback(*proxy.collider, proxy.shape);
+        } else {
+          callback(*proxy.collider, proxy.shape);
+        }
+      } else {
+        using Result = std::invoke_result_t<Callback&, Collider&>;
+        if constexpr (std::is_same_v<Result, bool>) {
+          keepGoing = callback(*proxy.collider);
+        } else {
+          callback(*proxy.collider);
+        }
+      }
+      return keepGoing;
+    });
+    if (!keepGoing) return;
+  }
+}
+
+}  // namespace lapdash
