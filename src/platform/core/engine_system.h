@@ -1,0 +1,22 @@
+// A part of the engine that hooks into the frame loop (physics, tweens, rendering).
+#pragma once
+
+namespace lapdash {
+
+class Engine;
+
+// Engine-wide services with their own per-frame work; one instance of each kind per Engine.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  // After each physics step's per-step calls: where trigger events are found and delivered.
+  virtual void OnFixedStepEnd() {}
+  // The tween phase, after routines.
+  virtual void OnTweens() {}
+  // The render phase.
+  virtual void OnRender() {}
+  // A scene load has removed every object not kept; drop what refers to them.
+  virtual void OnSceneUnload() {}
+};
+
+}  // namespace lapdash

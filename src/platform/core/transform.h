@@ -1,0 +1,111 @@
+// Position, rotation and scale of a scene object, and its place in the object tree.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
+
+namespace lapdash {
+
+class SceneObject;
+
+// The transform of one scene object. Local values are relative to the parent; world values are
+// computed through the parents. Every change bumps a counter that the physics world watches.
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : object_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  // The object this transform belongs to.
+  SceneObject& GetObject() const { return *object_; }
+
+  // Position relative to the parent, in units.
+  Vector3 LocalPosition() const { return localPosition_; }
+  // Sets the position relative to the parent.
+  void SetLocalPosition(Vector3 position);
+  // Rotation relative to the parent.
+  Quaternion LocalRotation() const { return localRotation_; }
+  // Sets the rotation relative to the parent.
+  void SetLocalRotation(Quaternion rotation);
+  // Rotation relative to the parent as Euler degrees, each in [0, 360).
+  Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+  // Sets the rotation relative to the parent from Euler degrees.
+  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
+  // Scale relative to the parent.
+  Vector3 LocalScale() const { return localScale_; }
+  // Sets the scale relative to the parent.
+  void SetLocalScale(Vector3 scale);
+
+  // World position, in units.
+  Vector3 Position() const;
+  // Moves the object to a world position (no collision: teleports move movers too).
+  void SetPosition(Vector3 position);
+  // World rotation.
+  Quaternion Rotation() const;
+  // Sets the world rotation.
+  void SetRotation(Quaternion rotation);
+  // World rotation as Euler degrees, each in [0, 360).
+  Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+  // Sets the world rotation from Euler degrees.
+  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+  // World scale, the product of the scales up the tree (rotations of parents ignored).
+  Vector3 LossyScale() const;
+
+  // The world direction of local +z.
+  Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+  // The world direction of local +y.
+  Vector3 Up() const { return Rotation() * Vector3::Up(); }
+  // The world direction of local +x.
+  Vector3 Right() const { return Rotation() * Vector3::Right(); }
+
+  // Moves by a world-space offset.
+  void Translate(Vector3 offset) { SetPosition(Position() + offset); }
+  // A local point in world space.
+  Vector3 TransformPoint(Vector3 point) const;
+  // A world point in local space.
+  Vector3 InverseTransformPoint(Vector3 point) const;
+  // A local direction in world space (rotation only).
+  Vector3 TransformDirection(Vector3 direction) const { return Rotation() * direction; }
+  // A world direction in local space (rotation only).
+  Vector3 InverseTransformDirection(Vector3 direction) const {
+    return Rotation().Inverse() * direction;
+  }
+
+  // The parent, or null for a root.
+  Transform* Parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world position, rotation and scale are kept.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  // The direct children, in the order they were attached.
+  const std::vector<Transform*>& Children() const { return children_; }
+  // The number of direct children.
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  // The child at an index, or null when out of range.
+  Transform* GetChild(int index) const;
+  // The first direct child with this name; "a/b" walks down a path. Null when none.
+  Transform* Find(std::string_view name) const;
+  // The topmost ancestor (itself for a root).
+  Transform& Root();
+
+  // Grows whenever this transform or an ancestor moves, turns or scales.
+  std::uint32_t ChangeCount() const { return changeCount_; }
+
+ private:
+  friend class Engine;
+
+  void MarkChanged();
+  void DetachFromParent();
+
+  SceneObject* object_;
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_ = Vector3::One();
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  std::uint32_t changeCount_ = 0;
+};
+
+}  // namespace lapdash

@@ -1,0 +1,53 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+
+namespace lapdash {
+
+void Input::BeginFrame() {
+  std::fill(std::begin(keysDown_), std::end(keysDown_), false);
+  pointerDown_ = false;
+}
+
+void Input::PressKey(Key key) {
+  if (!keysHeld_[Index(key)]) keysDown_[Index(key)] = true;
+  keysHeld_[Index(key)] = true;
+}
+
+void Input::ReleaseKey(Key key) {
+  keysHeld_[Index(key)] = false;
+}
+
+void Input::PressPointer() {
+  if (!pointerHeld_) pointerDown_ = true;
+  pointerHeld_ = true;
+}
+
+void Input::ReleasePointer() {
+  pointerHeld_ = false;
+}
+
+ScriptedTaps::ScriptedTaps(std::vector<double> tapTimes) : tapTimes_(std::move(tapTimes)) {
+  std::sort(tapTimes_.begin(), tapTimes_.end());
+}
+
+void ScriptedTaps::Poll(Input& input, double gameTime) {
+  // A tap is a press in one frame and a release before the next, so taps in consecutive frames
+  // each count.
+  if (holding_) {
+    input.ReleaseKey(Key::Space);
+    holding_ = false;
+  }
+  constexpr double kSlack = 1e-9;
+  bool tapped = false;
+  while (next_ < tapTimes_.size() && tapTimes_[next_] <= gameTime + kSlack) {
+    ++next_;
+    tapped = true;  // several times due in one frame make one tap
+  }
+  if (tapped) {
+    input.PressKey(Key::Space);
+    holding_ = true;
+  }
+}
+
+}  // namespace lapdash

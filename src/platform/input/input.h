@@ -1,0 +1,67 @@
+// Input as the game reads it: which keys and which pointer went down in this frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lapdash {
+
+// The keys the game asks about.
+enum class Key : std::uint8_t { Space, Escape, Return, Left, Right, Up, Down, Count };
+
+// What went down and up during one frame; the frame loop fills it in its input phase.
+class Input {
+ public:
+  // The key went down in this frame.
+  bool GetKeyDown(Key key) const { return keysDown_[Index(key)]; }
+  // The key is held.
+  bool GetKey(Key key) const { return keysHeld_[Index(key)]; }
+  // The primary pointer (the first touch or the left mouse button) went down in this frame.
+  bool GetPointerDown() const { return pointerDown_; }
+  // The primary pointer is held.
+  bool GetPointer() const { return pointerHeld_; }
+  // The tap: the Space key or the primary pointer went down in this frame.
+  bool Tap() const { return GetKeyDown(Key::Space) || pointerDown_; }
+
+  // Clears the per-frame events; held states stay. Called at the start of the input phase.
+  void BeginFrame();
+  // A source reports a key going down.
+  void PressKey(Key key);
+  // A source reports a key going up.
+  void ReleaseKey(Key key);
+  // A source reports the primary pointer going down.
+  void PressPointer();
+  // A source reports the primary pointer going up.
+  void ReleasePointer();
+
+ private:
+  static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
+  bool keysDown_[static_cast<std::size_t>(Key::Count)] = {};
+  bool keysHeld_[static_cast<std::size_t>(Key::Count)] = {};
+  bool pointerDown_ = false;
+  bool pointerHeld_ = false;
+};
+
+// Where input comes from: the window's events, or a script in headless runs.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Reports what happened since the last poll; gameTime is the frame's game time in seconds.
+  virtual void Poll(Input& input, double gameTime) = 0;
+};
+
+// Presses Space once in the first frame whose game time reaches each of the given times.
+class ScriptedTaps : public InputSource {
+ public:
+  // Tap times in seconds of game time, in any order.
+  explicit ScriptedTaps(std::vector<double> tapTimes);
+  void Poll(Input& input, double gameTime) override;
+
+ private:
+  std::vector<double> tapTimes_;
+  std::size_t next_ = 0;
+  bool holding_ = false;
+};
+
+}  // namespace lapdash
