@@ -8,6 +8,7 @@ namespace lapdash {
 
 void Transform::MarkChanged() {
   ++changeCount_;
+  if (changeHook_) changeHook_(changeHookContext_, *this);
   for (Transform* child : children_)
     child->MarkChanged();
 }

@@ -93,6 +93,17 @@ class Transform {
   // Grows whenever this transform or an ancestor moves, turns or scales.
   std::uint32_t ChangeCount() const { return changeCount_; }
 
+  // Called after each change of this transform or an ancestor, with the context it was set
+  // with; the physics world uses it to find moved colliders without scanning all of them.
+  using ChangeHook = void (*)(void* context, Transform& changed);
+  // Sets the change hook (one per transform; null clears it).
+  void SetChangeHook(ChangeHook hook, void* context) {
+    changeHook_ = hook;
+    changeHookContext_ = context;
+  }
+  // The context of the change hook, or null when none is set.
+  void* ChangeHookContext() const { return changeHook_ ? changeHookContext_ : nullptr; }
+
  private:
   friend class Engine;
 
@@ -106,6 +117,8 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint32_t changeCount_ = 0;
+  ChangeHook changeHook_ = nullptr;
+  void* changeHookContext_ = nullptr;
 };
 
 }  // namespace lapdash
