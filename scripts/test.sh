@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds the test suite with address and undefined-behaviour sanitizers and runs it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+build="$root/build/test"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLAPDASH_SANITIZE=ON -DLAPDASH_BENCH=OFF
+fi
+cmake --build "$build"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"
