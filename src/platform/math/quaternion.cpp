@@ -25,7 +25,8 @@ float WrapDegrees(double degrees) {
   if (r < 0.0) r += 360.0;
   double right = std::round(r / 90.0) * 90.0;
   if (std::fabs(r - right) < kRightAngleSnap) r = right;
-  if (r >= 360.0) r -= 360.0;
+  // 360 wraps to 0, and -0 (from atan2 of -0) is written as 0 in traces and scene files.
+  if (r >= 360.0 || r == 0.0) r = 0.0;
   float out = static_cast<float>(r);
   // A value just under 360 can round up to 360.0f in float.
   return out >= 360.0f ? 0.0f : out;
