@@ -9,8 +9,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake -S "$root" -B "$build" -DLAPDASH_BENCH=ON >/dev/null
 cmake --build "$build"
-for program in "$build"/bench/*/bench_*; do
-  [ -x "$program" ] || continue
+for program in "$build"/bench/*/*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
   if [ $# -eq 0 ] || [[ " $* " == *" $(basename "$program") "* ]]; then
     echo "== $(basename "$program")"
     "$program"
