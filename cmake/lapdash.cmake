@@ -1,6 +1,11 @@
 # Shared build rules: one static library per source folder, strict warnings for our own code.
 
 set(LAPDASH_WARNINGS -Wall -Wextra -Werror)
+if(LAPDASH_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 reports false maybe-uninitialized warnings inside the standard library (std::regex,
+  # std::function) once the sanitizers instrument optimised code.
+  list(APPEND LAPDASH_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # lapdash_library(NAME DEPS dep...) builds every .cpp of the calling folder into lapdash_NAME.
 function(lapdash_library name)
