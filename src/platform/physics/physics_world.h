@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -106,19 +107,32 @@ class PhysicsWorld : public EngineSystem {
 
   // What the world keeps of one registered collider.
   struct Proxy {
-    Collider* collider = nullptr;
-    Transform* transform = nullptr;
+    Collider* collider = nullptr;  // null while the record is free
     WorldShape shape;              // world-space shape as of the last refresh
+    BoxFrame frame;                // axes of shape.box when it is a box
     Aabb bounds;                   // tight bounds of shape
-    std::uint32_t seenChange = 0;  // transform change count at the last refresh
+    std::uint64_t id = 0;          // the collider's component id (event order, ties)
     std::int64_t movedStep = 0;    // physics step count when it last moved
-    std::int32_t tree = -1;        // TreeIndex holding it, -1 while unregistered
+    std::int32_t tree = -1;        // TreeIndex holding it, -1 while out of every tree
     std::int32_t leaf = -1;        // its leaf in that tree
+    std::int32_t watch = -1;       // index of its transform's record in watched_
     bool trigger = false;          // isTrigger as of the last refresh
-    bool dirty = false;            // shape or settings changed since the last refresh
+    bool dirty = false;            // settings changed since the last refresh
+    bool mover = false;            // the collider is a character mover
   };
 
-  // A collider on a mover's object overlapping a trigger volume, by collider ids.
+  // A transform with registered colliders: the context of its change hook. Every collider on
+  // one object shares its object's transform, so this is also "the colliders of an object".
+  struct Watched {
+    PhysicsWorld* world = nullptr;
+    Transform* transform = nullptr;
+    std::vector<std::int32_t> proxies;  // registered colliders on it, in registration order
+    int movers = 0;                     // how many of them are character movers
+    std::int32_t self = -1;             // its own index in watched_
+    bool moved = false;                 // changed since the last refresh
+  };
+
+  // A collider on a mover's object overlapping a trigger volume.
   struct TriggerPair {
     std::uint64_t moverSide = 0;  // id of the collider on the mover's object
     std::uint64_t volume = 0;     // id of the trigger volume
@@ -132,6 +146,7 @@ class PhysicsWorld : public EngineSystem {
     }
   };
 
+  static void OnTransformChanged(void* context, Transform& transform);
   void Register(Collider& collider);
   void Unregister(Collider& collider);
   void Forget(Collider& collider);
@@ -150,11 +165,19 @@ class PhysicsWorld : public EngineSystem {
   AabbTree trees_[4];
   std::vector<Proxy> proxies_;
   std::vector<std::int32_t> freeProxies_;
-  std::vector<std::int32_t> changed_;  // proxies marked dirty since the last refresh
-  std::vector<TriggerPair> pairs_;     // trigger overlaps found by the last step, sorted
+  std::vector<std::unique_ptr<Watched>> watched_;  // stable addresses: hook contexts
+  std::vector<std::int32_t> freeWatched_;
+  std::vector<std::int32_t> moverWatched_;  // watched_ entries that hold a mover
+  std::vector<Watched*> movedTransforms_;   // changed since the last refresh
+  std::vector<std::int32_t> changed_;       // proxies whose settings changed since then
+  std::vector<std::int32_t> moving_;        // proxies in the moving trees
+  std::vector<TriggerPair> pairs_;          // trigger overlaps found by the last step, sorted
   std::vector<TriggerPair> scratchPairs_;
+  std::vector<TriggerPair> exits_;
+  std::vector<TriggerPair> enters_;
   std::int64_t stepCount_ = 0;
   int registeredCount_ = 0;
+  int staticInsertsSinceBuild_ = 0;
 };
 
 template <typename Callback>

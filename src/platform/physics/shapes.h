@@ -45,4 +45,35 @@ struct WorldShape {
   CapsuleShape capsule;
 };
 
+// A box ready for the narrow phase: centre, the world directions of its local axes (exact unit
+// axes for an axis-aligned rotation, see Quaternion::Axes) and its half sizes.
+struct BoxFrame {
+  Vector3 center;
+  Vector3 axis[3];  // world directions of local +x, +y and +z
+  Vector3 halfExtents;
+};
+
+// The frame of an oriented box.
+BoxFrame MakeBoxFrame(const BoxShape& box);
+
+// A world point in the box's local frame (relative to its centre).
+inline Vector3 ToBoxLocal(const BoxFrame& box, Vector3 point) {
+  Vector3 d = point - box.center;
+  return {Vector3::Dot(d, box.axis[0]), Vector3::Dot(d, box.axis[1]), Vector3::Dot(d, box.axis[2])};
+}
+
+// A local direction of the box in world space.
+inline Vector3 FromBoxLocalDirection(const BoxFrame& box, Vector3 direction) {
+  return box.axis[0] * direction.x + box.axis[1] * direction.y + box.axis[2] * direction.z;
+}
+
+// The world-space bounding box of an oriented box.
+Aabb BoundsOf(const BoxFrame& box);
+// The world-space bounding box of a sphere.
+Aabb BoundsOf(const SphereShape& sphere);
+// The world-space bounding box of a capsule.
+Aabb BoundsOf(const CapsuleShape& capsule);
+// The world-space bounding box of any shape.
+Aabb BoundsOf(const WorldShape& shape);
+
 }  // namespace lapdash

@@ -1,0 +1,398 @@
+#include "platform/physics/aabb_tree.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lapdash {
+
+PreparedRay PreparedRay::Make(Vector3 origin, Vector3 direction) {
+  PreparedRay ray;
+  ray.origin = origin;
+  ray.direction = direction;
+  // A zero axis would give 0 * infinity = NaN on a box face; a tiny stand-in keeps the slab
+  // arithmetic finite and still puts any box off that axis's line far beyond every real length.
+  constexpr float kTiny = 1e-20f;
+  for (int i = 0; i < 3; ++i) {
+    float d = direction[i];
+    if (std::fabs(d) < kTiny) d = std::signbit(d) ? -kTiny : kTiny;
+    ray.inverse[i] = 1.0f / d;
+  }
+  return ray;
+}
+
+float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT) {
+  float t1 = (box.min.x - ray.origin.x) * ray.inverse.x;
+  float t2 = (box.max.x - ray.origin.x) * ray.inverse.x;
+  float tMin = std::min(t1, t2);
+  float tMax = std::max(t1, t2);
+  t1 = (box.min.y - ray.origin.y) * ray.inverse.y;
+  t2 = (box.max.y - ray.origin.y) * ray.inverse.y;
+  tMin = std::max(tMin, std::min(t1, t2));
+  tMax = std::min(tMax, std::max(t1, t2));
+  t1 = (box.min.z - ray.origin.z) * ray.inverse.z;
+  t2 = (box.max.z - ray.origin.z) * ray.inverse.z;
+  tMin = std::max(tMin, std::min(t1, t2));
+  tMax = std::min(tMax, std::max(t1, t2));
+  tMin = std::max(tMin, 0.0f);
+  tMax = std::min(tMax, maxT);
+  return tMin <= tMax ? tMin : -1.0f;
+}
+
+std::int32_t AabbTree::AllocateNode() {
+  if (freeList_ == kNull) {
+    nodes_.emplace_back();
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+  }
+  std::int32_t id = freeList_;
+  freeList_ = nodes_[Index(id)].parent;
+  nodes_[Index(id)] = Node{};
+  return id;
+}
+
+void AabbTree::FreeNode(std::int32_t id) {
+  Node& node = nodes_[Index(id)];
+  node.parent = freeList_;
+  node.height = -1;
+  node.child1 = kNull;
+  node.child2 = kNull;
+  freeList_ = id;
+}
+
+std::int32_t AabbTree::Insert(const Aabb& tight, std::int32_t userData, float margin) {
+  std::int32_t leaf = AllocateNode();
+  Node& node = nodes_[Index(leaf)];
+  node.box = AabbFatten(tight, margin);
+  node.user = userData;
+  node.height = 0;
+  InsertLeaf(leaf);
+  ++leafCount_;
+  return leaf;
+}
+
+void AabbTree::Remove(std::int32_t leaf) {
+  RemoveLeaf(leaf);
+  FreeNode(leaf);
+  --leafCount_;
+}
+
+bool AabbTree::Move(std::int32_t leaf, const Aabb& tight, float margin) {
+  const Aabb& fat = nodes_[Index(leaf)].box;
+  Aabb wanted = AabbFatten(tight, margin);
+  // Keep the leaf while it still holds the shape and is not far larger than it would be when
+  // made anew (a shrunken shape in a stale box slows every query that passes by).
+  if (AabbContains(fat, tight) && AabbHalfArea(fat) <= 4.0f * AabbHalfArea(wanted)) return false;
+  RemoveLeaf(leaf);
+  nodes_[Index(leaf)].box = wanted;
+  InsertLeaf(leaf);
+  return true;
+}
+
+void AabbTree::Clear() {
+  nodes_.clear();
+  root_ = kNull;
+  freeList_ = kNull;
+  leafCount_ = 0;
+}
+
+void AabbTree::InsertLeaf(std::int32_t leaf) {
+  if (root_ == kNull) {
+    root_ = leaf;
+    nodes_[Index(leaf)].parent = kNull;
+    return;
+  }
+  const Aabb leafBox = nodes_[Index(leaf)].box;
+  // Walk down to the sibling with the least added surface area (the branch-and-bound-free
+  // greedy descent): stop where pairing here costs less than going into either child.
+  std::int32_t index = root_;
+  while (!nodes_[Index(index)].IsLeaf()) {
+    const Node& node = nodes_[Index(index)];
+    float area = AabbHalfArea(node.box);
+    float combined = AabbHalfArea(AabbUnion(node.box, leafBox));
+    float cost = 2.0f * combined;
+    float inheritance = 2.0f * (combined - area);
+    auto childCost = [&](std::int32_t child) {
+      const Node& c = nodes_[Index(child)];
+      float joined = AabbHalfArea(AabbUnion(leafBox, c.box));
+      return (c.IsLeaf() ? joined : joined - AabbHalfArea(c.box)) + inheritance;
+    };
+    float cost1 = childCost(node.child1);
+    float cost2 = childCost(node.child2);
+    if (cost < cost1 && cost < cost2) break;
+    index = cost1 < cost2 ? node.child1 : node.child2;
+  }
+  std::int32_t sibling = index;
+  std::int32_t oldParent = nodes_[Index(sibling)].parent;
+  std::int32_t newParent = AllocateNode();
+  Node& parent = nodes_[Index(newParent)];
+  parent.parent = oldParent;
+  parent.box = AabbUnion(leafBox, nodes_[Index(sibling)].box);
+  parent.height = nodes_[Index(sibling)].height + 1;
+  parent.child1 = sibling;
+  parent.child2 = leaf;
+  nodes_[Index(sibling)].parent = newParent;
+  nodes_[Index(leaf)].parent = newParent;
+  if (oldParent == kNull) {
+    root_ = newParent;
+  } else if (nodes_[Index(oldParent)].child1 == sibling) {
+    nodes_[Index(oldParent)].child1 = newParent;
+  } else {
+    nodes_[Index(oldParent)].child2 = newParent;
+  }
+  FixUpwards(nodes_[Index(leaf)].parent);
+}
+
+void AabbTree::RemoveLeaf(std::int32_t leaf) {
+  if (leaf == root_) {
+    root_ = kNull;
+    return;
+  }
+  std::int32_t parent = nodes_[Index(leaf)].parent;
+  std::int32_t grand = nodes_[Index(parent)].parent;
+  std::int32_t sibling = nodes_[Index(parent)].child1 == leaf ? nodes_[Index(parent)].child2
+                                                              : nodes_[Index(parent)].child1;
+  nodes_[Index(sibling)].parent = grand;
+  if (grand == kNull) {
+    root_ = sibling;
+    FreeNode(parent);
+    return;
+  }
+  if (nodes_[Index(grand)].child1 == parent) {
+    nodes_[Index(grand)].child1 = sibling;
+  } else {
+    nodes_[Index(grand)].child2 = sibling;
+  }
+  FreeNode(parent);
+  FixUpwards(grand);
+}
+
+void AabbTree::FixUpwards(std::int32_t index) {
+  while (index != kNull) {
+    index = Balance(index);
+    Node& node = nodes_[Index(index)];
+    const Node& c1 = nodes_[Index(node.child1)];
+    const Node& c2 = nodes_[Index(node.child2)];
+    node.height = 1 + std::max(c1.height, c2.height);
+    node.box = AabbUnion(c1.box, c2.box);
+    index = node.parent;
+  }
+}
+
+// Rotates the taller grandchild up when the two subtrees of a differ in height by more than
+// one; returns the node now in a's place.
+std::int32_t AabbTree::Balance(std::int32_t iA) {
+  Node& a = nodes_[Index(iA)];
+  if (a.IsLeaf() || a.height < 2) return iA;
+  std::int32_t iB = a.child1;
+  std::int32_t iC = a.child2;
+  Node& b = nodes_[Index(iB)];
+  Node& c = nodes_[Index(iC)];
+  int balance = c.height - b.height;
+
+  auto relinkParent = [&](std::int32_t oldChild, std::int32_t newChild, std::int32_t parent) {
+    if (parent == kNull) {
+      root_ = newChild;
+    } else if (nodes_[Index(parent)].child1 == oldChild) {
+      nodes_[Index(parent)].child1 = newChild;
+    } else {
+      nodes_[Index(parent)].child2 = newChild;
+    }
+  };
+
+  if (balance > 1) {  // c is taller: c goes up
+    std::int32_t iF = c.child1;
+    std::int32_t iG = c.child2;
+    Node& f = nodes_[Index(iF)];
+    Node& g = nodes_[Index(iG)];
+    c.child1 = iA;
+    c.parent = a.parent;
+    a.parent = iC;
+    relinkParent(iA, iC, c.parent);
+    if (f.height > g.height) {
+      c.child2 = iF;
+      a.child2 = iG;
+      g.parent = iA;
+      a.box = AabbUnion(b.box, g.box);
+      c.box = AabbUnion(a.box, f.box);
+      a.height = 1 + std::max(b.height, g.height);
+      c.height = 1 + std::max(a.height, f.height);
+    } else {
+      c.child2 = iG;
+      a.child2 = iF;
+      f.parent = iA;
+      a.box = AabbUnion(b.box, f.box);
+      c.box = AabbUnion(a.box, g.box);
+      a.height = 1 + std::max(b.height, f.height);
+      c.height = 1 + std::max(a.height, g.height);
+    }
+    return iC;
+  }
+  if (balance < -1) {  // b is taller: b goes up
+    std::int32_t iD = b.child1;
+    std::int32_t iE = b.child2;
+    Node& d = nodes_[Index(iD)];
+    Node& e = nodes_[Index(iE)];
+    b.child1 = iA;
+    b.parent = a.parent;
+    a.parent = iB;
+    relinkParent(iA, iB, b.parent);
+    if (d.height > e.height) {
+      b.child2 = iD;
+      a.child1 = iE;
+      e.parent = iA;
+      a.box = AabbUnion(c.box, e.box);
+      b.box = AabbUnion(a.box, d.box);
+      a.height = 1 + std::max(c.height, e.height);
+      b.height = 1 + std::max(a.height, d.height);
+    } else {
+      b.child2 = iE;
+      a.child1 = iD;
+      d.parent = iA;
+      a.box = AabbUnion(c.box, d.box);
+      b.box = AabbUnion(a.box, e.box);
+      a.height = 1 + std::max(c.height, d.height);
+      b.height = 1 + std::max(a.height, e.height);
+    }
+    return iB;
+  }
+  return iA;
+}
+
+void AabbTree::Rebuild() {
+  if (root_ == kNull) return;
+  std::vector<std::int32_t> leaves;
+  leaves.reserve(static_cast<std::size_t>(leafCount_));
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    Node& node = nodes_[i];
+    if (node.height < 0) continue;  // already free
+    if (node.IsLeaf()) {
+      leaves.push_back(static_cast<std::int32_t>(i));
+    } else {
+      FreeNode(static_cast<std::int32_t>(i));
+    }
+  }
+  root_ = BuildRange(leaves.data(), static_cast<int>(leaves.size()));
+  nodes_[Index(root_)].parent = kNull;
+}
+
+// Builds a subtree over leaves[0, count) by binned surface-area splits of the leaf centres.
+std::int32_t AabbTree::BuildRange(std::int32_t* leaves, int count) {
+  if (count == 1) return leaves[0];
+  Aabb centres{nodes_[Index(leaves[0])].box.min, nodes_[Index(leaves[0])].box.min};
+  auto centreOf = [&](std::int32_t id) {
+    const Aabb& box = nodes_[Index(id)].box;
+    return (box.min + box.max) * 0.5f;
+  };
+  for (int i = 0; i < count; ++i) {
+    Vector3 c = centreOf(leaves[i]);
+    centres.min = Vector3::Min(centres.min, c);
+    centres.max = Vector3::Max(centres.max, c);
+  }
+  Vector3 extent = centres.max - centres.min;
+  int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+  int split = count / 2;
+  if (extent[axis] > 0.0f) {
+    constexpr int kBins = 16;
+    struct Bin {
+      Aabb box;
+      int count = 0;
+    };
+    Bin bins[kBins];
+    float scale = kBins / extent[axis];
+    auto binOf = [&](std::int32_t id) {
+      int b = static_cast<int>((centreOf(id)[axis] - centres.min[axis]) * scale);
+      return std::clamp(b, 0, kBins - 1);
+    };
+    for (int i = 0; i < count; ++i) {
+      Bin& bin = bins[binOf(leaves[i])];
+      const Aabb& box = nodes_[Index(leaves[i])].box;
+      bin.box = bin.count == 0 ? box : AabbUnion(bin.box, box);
+      ++bin.count;
+    }
+    // Cost of splitting after bin k: left area × left count + right area × right count.
+    float rightCost[kBins] = {};
+    Aabb acc;
+    int n = 0;
+    for (int k = kBins - 1; k > 0; --k) {
+      if (bins[k].count > 0) {
+        acc = n == 0 ? bins[k].box : AabbUnion(acc, bins[k].box);
+        n += bins[k].count;
+      }
+      rightCost[k] = n == 0 ? 0.0f : AabbHalfArea(acc) * static_cast<float>(n);
+    }
+    float bestCost = -1.0f;
+    int bestBin = -1;
+    n = 0;
+    for (int k = 0; k < kBins - 1; ++k) {
+      if (bins[k].count > 0) {
+        acc = n == 0 ? bins[k].box : AabbUnion(acc, bins[k].box);
+        n += bins[k].count;
+      }
+      if (n == 0 || n == count) continue;
+      float cost = AabbHalfArea(acc) * static_cast<float>(n) + rightCost[k + 1];
+      if (bestBin < 0 || cost < bestCost) {
+        bestCost = cost;
+        bestBin = k;
+      }
+    }
+    if (bestBin >= 0) {
+      std::int32_t* mid = std::partition(leaves, leaves + count,
+                                         [&](std::int32_t id) { return binOf(id) <= bestBin; });
+      split = static_cast<int>(mid - leaves);
+    }
+  }
+  if (split <= 0 || split >= count) {
+    split = count / 2;
+    std::nth_element(leaves, leaves + split, leaves + count, [&](std::int32_t l, std::int32_t r) {
+      return centreOf(l)[axis] < centreOf(r)[axis];
+    });
+  }
+  std::int32_t left = BuildRange(leaves, split);
+  std::int32_t right = BuildRange(leaves + split, count - split);
+  std::int32_t id = AllocateNode();
+  Node& node = nodes_[Index(id)];
+  node.child1 = left;
+  node.child2 = right;
+  node.box = AabbUnion(nodes_[Index(left)].box, nodes_[Index(right)].box);
+  node.height = 1 + std::max(nodes_[Index(left)].height, nodes_[Index(right)].height);
+  nodes_[Index(left)].parent = id;
+  nodes_[Index(right)].parent = id;
+  return id;
+}
+
+float AabbTree::AreaRatio() const {
+  if (root_ == kNull) return 0.0f;
+  float rootArea = AabbHalfArea(nodes_[Index(root_)].box);
+  if (rootArea <= 0.0f) return 0.0f;
+  float total = 0.0f;
+  for (const Node& node : nodes_) {
+    if (node.height > 0) total += AabbHalfArea(node.box);
+  }
+  return total / rootArea;
+}
+
+bool AabbTree::Validate() const {
+  if (root_ == kNull) return leafCount_ == 0;
+  if (nodes_[Index(root_)].parent != kNull) return false;
+  int leaves = 0;
+  std::vector<std::int32_t> todo{root_};
+  while (!todo.empty()) {
+    std::int32_t id = todo.back();
+    todo.pop_back();
+    const Node& node = nodes_[Index(id)];
+    if (node.IsLeaf()) {
+      if (node.height != 0) return false;
+      ++leaves;
+      continue;
+    }
+    const Node& c1 = nodes_[Index(node.child1)];
+    const Node& c2 = nodes_[Index(node.child2)];
+    if (c1.parent != id || c2.parent != id) return false;
+    if (node.height != 1 + std::max(c1.height, c2.height)) return false;
+    if (!AabbContains(node.box, c1.box) || !AabbContains(node.box, c2.box)) return false;
+    todo.push_back(node.child1);
+    todo.push_back(node.child2);
+  }
+  return leaves == leafCount_;
+}
+
+}  // namespace lapdash
