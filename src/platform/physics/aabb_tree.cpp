@@ -9,32 +9,33 @@ PreparedRay PreparedRay::Make(Vector3 origin, Vector3 direction) {
   PreparedRay ray;
   ray.origin = origin;
   ray.direction = direction;
-  // A zero axis would give 0 * infinity = NaN on a box face; a tiny stand-in keeps the slab
-  // arithmetic finite and still puts any box off that axis's line far beyond every real length.
-  constexpr float kTiny = 1e-20f;
   for (int i = 0; i < 3; ++i) {
-    float d = direction[i];
-    if (std::fabs(d) < kTiny) d = std::signbit(d) ? -kTiny : kTiny;
-    ray.inverse[i] = 1.0f / d;
+    // A zero axis would give 0 * infinity = NaN on a box face; such an axis is tested by
+    // containment instead (boundary included, like the faces of the other axes).
+    if (direction[i] == 0.0f) {
+      ray.parallel |= 1 << i;
+      ray.inverse[i] = 0.0f;
+    } else {
+      ray.inverse[i] = 1.0f / direction[i];
+    }
   }
   return ray;
 }
 
 float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT) {
-  float t1 = (box.min.x - ray.origin.x) * ray.inverse.x;
-  float t2 = (box.max.x - ray.origin.x) * ray.inverse.x;
-  float tMin = std::min(t1, t2);
-  float tMax = std::max(t1, t2);
-  t1 = (box.min.y - ray.origin.y) * ray.inverse.y;
-  t2 = (box.max.y - ray.origin.y) * ray.inverse.y;
-  tMin = std::max(tMin, std::min(t1, t2));
-  tMax = std::min(tMax, std::max(t1, t2));
-  t1 = (box.min.z - ray.origin.z) * ray.inverse.z;
-  t2 = (box.max.z - ray.origin.z) * ray.inverse.z;
-  tMin = std::max(tMin, std::min(t1, t2));
-  tMax = std::min(tMax, std::max(t1, t2));
-  tMin = std::max(tMin, 0.0f);
-  tMax = std::min(tMax, maxT);
+  float tMin = 0.0f;
+  float tMax = maxT;
+  for (int i = 0; i < 3; ++i) {
+    float o = ray.origin[i];
+    if (ray.parallel & (1 << i)) {
+      if (o < box.min[i] || o > box.max[i]) return -1.0f;
+      continue;
+    }
+    float t1 = (box.min[i] - o) * ray.inverse[i];
+    float t2 = (box.max[i] - o) * ray.inverse[i];
+    tMin = std::max(tMin, std::min(t1, t2));
+    tMax = std::min(tMax, std::max(t1, t2));
+  }
   return tMin <= tMax ? tMin : -1.0f;
 }
 

@@ -15,7 +15,8 @@ namespace lapdash {
 struct PreparedRay {
   Vector3 origin;
   Vector3 direction;
-  Vector3 inverse;  // 1 / direction per axis; a zero axis is nudged to a tiny value first
+  Vector3 inverse;   // 1 / direction per axis (unused on a parallel axis)
+  int parallel = 0;  // bit i set: the direction's axis i is zero
 
   // Prepares a ray; direction should be unit length.
   static PreparedRay Make(Vector3 origin, Vector3 direction);

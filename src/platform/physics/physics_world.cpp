@@ -50,7 +50,8 @@ PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
   return engine.GetOrAddSystem<PhysicsWorld>();
 }
 
-int PhysicsWorld::MovingCount() const {
+int PhysicsWorld::MovingCount() {
+  Refresh();
   return trees_[kMovingSolid].LeafCount() + trees_[kMovingTrigger].LeafCount();
 }
 

@@ -92,7 +92,7 @@ class PhysicsWorld : public EngineSystem {
   // The number of registered (enabled) colliders.
   int ColliderCount() const { return registeredCount_; }
   // The number of colliders in the moving broadphase set (moved in the last second of steps).
-  int MovingCount() const;
+  int MovingCount();
 
  private:
   friend class Collider;
