@@ -122,6 +122,8 @@ struct Gap {
   double gap = 0;  // surface-to-surface distance (negative while overlapping)
   Vec3d normal;    // unit direction from the shape towards the capsule
   Vec3d point;     // point on the shape's surface closest to the capsule
+  Vec3d faces[3];  // normals of the surfaces meeting at point (see SweepHit::faceNormals)
+  int faceCount = 0;
 };
 
 // The shortest translation that takes segment [a, b] out of the box [-h, h] (local frame), by
@@ -175,11 +177,17 @@ Gap EvaluateBox(const SweepShape& box, Vec3d a, Vec3d u, double radius) {
     const double ei = i == 0 ? e.x : (i == 1 ? e.y : e.z);
     g.gap = std::fabs(ei) - radius;
     g.normal = ei > 0.0 ? box.axis[i] : -box.axis[i];
+    g.faces[0] = g.normal;
+    g.faceCount = 1;
   } else if (outside > 1) {
     const double dist = e.Length();
     const Vec3d n = e * (1.0 / dist);
     g.gap = dist - radius;
     g.normal = box.axis[0] * n.x + box.axis[1] * n.y + box.axis[2] * n.z;
+    const double ev[3] = {e.x, e.y, e.z};
+    for (int k = 0; k < 3; ++k) {
+      if (ev[k] != 0.0) g.faces[g.faceCount++] = ev[k] > 0.0 ? box.axis[k] : -box.axis[k];
+    }
   } else {
     Vec3d dir;
     const double exit = BoxCoreExit(a, a + u, h, dir);
@@ -201,6 +209,8 @@ Gap EvaluateBox(const SweepShape& box, Vec3d a, Vec3d u, double radius) {
                         std::clamp(out.z, -h.z, h.z));
     g.point =
         box.center + box.axis[0] * clamped.x + box.axis[1] * clamped.y + box.axis[2] * clamped.z;
+    g.faces[0] = g.normal;
+    g.faceCount = 1;
     return g;
   }
   g.point = box.center + box.axis[0] * q.x + box.axis[1] * q.y + box.axis[2] * q.z;
@@ -234,6 +244,8 @@ Gap EvaluateRound(const SweepShape& shape, Vec3d a, Vec3d b, double radius) {
   }
   g.gap = dist - radius - shape.radius;
   g.point = shape.a + c2 + g.normal * shape.radius;
+  g.faces[0] = g.normal;
+  g.faceCount = 1;
   return g;
 }
 
@@ -272,6 +284,15 @@ class DistanceAlong {
   Vec3d u_;  // first end to second end, in the shape's frame
   Vec3d d_;  // displacement, in the shape's frame
 };
+
+void FillHit(double time, const Gap& g, SweepHit& hit) {
+  hit.time = time;
+  hit.point = g.point;
+  hit.normal = g.normal;
+  hit.faceCount = g.faceCount;
+  for (int k = 0; k < g.faceCount; ++k)
+    hit.faceNormals[k] = g.faces[k];
+}
 
 bool BoundsOverlap(Vec3d minA, Vec3d maxA, Vec3d minB, Vec3d maxB) {
   return minA.x <= maxB.x && maxA.x >= minB.x && minA.y <= maxB.y && maxA.y >= minB.y &&
@@ -339,7 +360,7 @@ bool SweepCapsuleShape(const MovingCapsule& capsule, Vec3d displacement, const S
   if (g.gap <= kSweepTolerance) {
     // Touching or overlapping at the start: a hit only when moving into the shape.
     if (-Vec3d::Dot(displacement, g.normal) <= kTangentShare * length) return false;
-    hit = {0.0, g.point, g.normal};
+    FillHit(0.0, g, hit);
     return true;
   }
   double time = 0.0;
@@ -353,7 +374,7 @@ bool SweepCapsuleShape(const MovingCapsule& capsule, Vec3d displacement, const S
     if (g.gap <= kSweepTolerance) break;
   }
   // Either settled within the tolerance or out of steps; the time reached is safe either way.
-  hit = {time, g.point, g.normal};
+  FillHit(time, g, hit);
   return true;
 }
 

@@ -101,6 +101,10 @@ struct SweepHit {
   double time = 0;  // fraction of the displacement travelled before the touch, in [0, 1]
   Vec3d point;      // contact point on the shape's surface
   Vec3d normal;     // unit contact normal, from the shape towards the capsule
+  // Outward normals of the surfaces that meet at the touched spot: one box face, the two faces
+  // of a box edge or the three of a corner; the contact normal for spheres and capsules.
+  Vec3d faceNormals[3];
+  int faceCount = 0;  // how many of faceNormals are set
 };
 
 // How far a capsule reaches into a shape.

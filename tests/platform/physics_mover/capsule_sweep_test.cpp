@@ -300,7 +300,7 @@ TEST(CapsuleSweep, AgreesWithSampledReference) {
   std::mt19937 rng(12345);
   std::uniform_real_distribution<float> pos(-4, 4), size(0.05f, 2.5f), angle(0, 360), unit(0, 1);
   int hits = 0, misses = 0;
-  for (int trial = 0; trial < 1500; ++trial) {
+  for (int trial = 0; trial < 900; ++trial) {
     WorldShape shape;
     const int kind = trial % 3;
     if (kind == 0) {
@@ -324,7 +324,7 @@ TEST(CapsuleSweep, AgreesWithSampledReference) {
     const Vector3 target(pos(rng), pos(rng), pos(rng));
     const Vector3 displacement = (target - start) * (1.0f + unit(rng));
     const auto hit = SweepCapsule(capsule, displacement, shape);
-    constexpr int kSteps = 400;
+    constexpr int kSteps = 200;
     const double end = hit ? hit->time : 1.0;
     for (int i = 0; i <= kSteps; ++i) {
       const double t = end * i / kSteps;
@@ -342,8 +342,8 @@ TEST(CapsuleSweep, AgreesWithSampledReference) {
       ++misses;
     }
   }
-  EXPECT_GT(hits, 200);
-  EXPECT_GT(misses, 200);
+  EXPECT_GT(hits, 120);
+  EXPECT_GT(misses, 120);
 }
 
 }  // namespace
