@@ -94,7 +94,14 @@ double ClosestSegmentBoxParam(Vec3d a, Vec3d u, Vec3d h) {
       if (s > 0.0 && s < 1.0) breaks[count++] = s;
     }
   }
-  std::sort(breaks, breaks + count);
+  // Insertion sort: at most six values.
+  for (int i = 1; i < count; ++i) {
+    const double v = breaks[i];
+    int j = i;
+    for (; j > 0 && breaks[j - 1] > v; --j)
+      breaks[j] = breaks[j - 1];
+    breaks[j] = v;
+  }
   double prevS = 0.0;
   double prevSlope = slopeAt0;
   for (int k = 0; k <= count; ++k) {
