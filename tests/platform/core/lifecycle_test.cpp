@@ -27,6 +27,9 @@ struct LifecycleCase {
   std::vector<std::string> expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LifecycleCase& c, std::ostream* out) { *out << c.name; }
+
 class LifecycleTest : public EngineTest, public ::testing::WithParamInterface<LifecycleCase> {
  public:
   using EngineTest::AddRecorder;

@@ -272,6 +272,9 @@ struct CorruptCase {
   const char* inError;  // a part of the error line that says what is wrong
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CorruptCase& c, std::ostream* out) { *out << c.name; }
+
 class PrefsCorruptFileTest : public PrefsStoreTest,
                              public ::testing::WithParamInterface<CorruptCase> {};
 
