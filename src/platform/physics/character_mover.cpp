@@ -22,6 +22,8 @@ constexpr int kSideSweeps = 5;
 constexpr int kDownSweeps = 4;
 // Extra push beyond a measured overlap, in units, so recovery ends clear of the surface.
 constexpr double kRecoverySlack = 1e-4;
+// Extra reach of the candidate query beyond the move's own reach, in units.
+constexpr double kGatherMargin = 0.05;
 // Tolerance of the step height tests, in units.
 constexpr double kStepSlack = 1e-4;
 // Remaining motion shorter than this (units) ends a pass.
@@ -166,7 +168,9 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
   const Vec3d d(displacement);
   const double step = Positive(stepOffset);
   pending_.clear();
-  GatherCandidates(body, d.Length() + step + skin_ + body.radius);
+  // Every pass together stays within 2 |d| + the step offset of the start (slides never grow
+  // the motion); a little more covers the overlap recovery.
+  GatherCandidates(body, 2.0 * d.Length() + step + skin_ + kGatherMargin);
 
   CollisionFlags flags = CollisionFlags::None;
   Recover(body, flags);
@@ -224,10 +228,23 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
 
 bool CharacterMover::SweepAll(const Body& body, Vec3d displacement, Touch& touch) const {
   const MovingCapsule capsule{body.position + body.a, body.position + body.b, body.radius + skin_};
+  // The swept capsule's bounds skip the candidates that lie off this sweep's path.
+  const double pad = capsule.radius + 2.0 * kSweepTolerance;
+  const Vec3d lo = Vec3d::Min(Vec3d::Min(capsule.a, capsule.b),
+                              Vec3d::Min(capsule.a, capsule.b) + displacement) -
+                   Vec3d(pad, pad, pad);
+  const Vec3d hi = Vec3d::Max(Vec3d::Max(capsule.a, capsule.b),
+                              Vec3d::Max(capsule.a, capsule.b) + displacement) +
+                   Vec3d(pad, pad, pad);
   bool found = false;
   for (const Candidate& candidate : candidates_) {
+    const SweepShape& shape = candidate.shape;
+    if (shape.boundsMin.x > hi.x || shape.boundsMax.x < lo.x || shape.boundsMin.y > hi.y ||
+        shape.boundsMax.y < lo.y || shape.boundsMin.z > hi.z || shape.boundsMax.z < lo.z) {
+      continue;
+    }
     SweepHit hit;
-    if (!SweepCapsuleShape(capsule, displacement, candidate.shape, hit)) continue;
+    if (!SweepCapsuleShape(capsule, displacement, shape, hit)) continue;
     if (!found || hit.time < touch.hit.time) {
       touch.candidate = &candidate;
       touch.hit = hit;
