@@ -67,6 +67,7 @@ std::int32_t AabbTree::Insert(const Aabb& tight, std::int32_t userData, float ma
   node.height = 0;
   InsertLeaf(leaf);
   ++leafCount_;
+  ++version_;
   return leaf;
 }
 
@@ -74,17 +75,29 @@ void AabbTree::Remove(std::int32_t leaf) {
   RemoveLeaf(leaf);
   FreeNode(leaf);
   --leafCount_;
+  ++version_;
 }
 
-bool AabbTree::Move(std::int32_t leaf, const Aabb& tight, float margin) {
+bool AabbTree::Move(std::int32_t leaf, const Aabb& tight, float margin, Vector3 displacement) {
   const Aabb& fat = nodes_[Index(leaf)].box;
   Aabb wanted = AabbFatten(tight, margin);
+  // Room for the next few moves of the same kind (Box2D's predictive fattening).
+  constexpr float kAhead = 4.0f;
+  for (int i = 0; i < 3; ++i) {
+    float ahead = displacement[i] * kAhead;
+    if (ahead < 0.0f) {
+      wanted.min[i] += ahead;
+    } else {
+      wanted.max[i] += ahead;
+    }
+  }
   // Keep the leaf while it still holds the shape and is not far larger than it would be when
   // made anew (a shrunken shape in a stale box slows every query that passes by).
   if (AabbContains(fat, tight) && AabbHalfArea(fat) <= 4.0f * AabbHalfArea(wanted)) return false;
   RemoveLeaf(leaf);
   nodes_[Index(leaf)].box = wanted;
   InsertLeaf(leaf);
+  ++version_;
   return true;
 }
 
@@ -93,6 +106,7 @@ void AabbTree::Clear() {
   root_ = kNull;
   freeList_ = kNull;
   leafCount_ = 0;
+  ++version_;
 }
 
 void AabbTree::InsertLeaf(std::int32_t leaf) {
@@ -272,6 +286,7 @@ void AabbTree::Rebuild() {
     }
   }
   root_ = BuildRange(leaves.data(), static_cast<int>(leaves.size()));
+  ++version_;
   nodes_[Index(root_)].parent = kNull;
 }
 

@@ -28,8 +28,9 @@ float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT);
 
 // Whether two boxes overlap (touching counts).
 inline bool AabbOverlap(const Aabb& a, const Aabb& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
+  // Bitwise ands: six comparisons without six unpredictable branches.
+  return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
+         (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
 }
 
 // Whether outer holds inner whole.
@@ -66,9 +67,10 @@ class AabbTree {
   std::int32_t Insert(const Aabb& tight, std::int32_t userData, float margin);
   // Removes a leaf.
   void Remove(std::int32_t leaf);
-  // Updates a leaf to a new tight box; it is reinserted (grown by margin) only when the box
-  // left its fattened bounds or the fattened bounds became much too large. True when reinserted.
-  bool Move(std::int32_t leaf, const Aabb& tight, float margin);
+  // Updates a leaf to a new tight box; it is reinserted (grown by margin, and stretched along
+  // displacement so that a steady mover stays inside for a few more moves) only when the box
+  // left its fattened bounds or they became much too large. True when reinserted.
+  bool Move(std::int32_t leaf, const Aabb& tight, float margin, Vector3 displacement = {});
   // Rebuilds the whole tree top-down by the surface-area heuristic; leaf ids are kept.
   void Rebuild();
   // Removes every leaf.
@@ -84,6 +86,9 @@ class AabbTree {
   int Height() const { return root_ == kNull ? 0 : nodes_[Index(root_)].height; }
   // Sum of the half areas of the inner nodes over the root's: lower is a better tree.
   float AreaRatio() const;
+  // Grows whenever a leaf's fattened bounds change (insert, remove, reinsert, rebuild): a list
+  // of leaves met by a query stays valid while it does not.
+  std::uint64_t Version() const { return version_; }
   // Checks parent links, heights and bounds; false when the tree is broken (for tests).
   bool Validate() const;
 
@@ -122,6 +127,7 @@ class AabbTree {
   std::int32_t root_ = kNull;
   std::int32_t freeList_ = kNull;
   int leafCount_ = 0;
+  std::uint64_t version_ = 0;
   mutable std::vector<std::int32_t> stack_;
   mutable std::vector<std::pair<std::int32_t, float>> rayStack_;
 };
@@ -129,18 +135,26 @@ class AabbTree {
 template <typename Visit>
 void AabbTree::Query(const Aabb& box, Visit&& visit) const {
   if (root_ == kNull) return;
-  stack_.clear();
-  stack_.push_back(root_);
-  while (!stack_.empty()) {
-    std::int32_t id = stack_.back();
-    stack_.pop_back();
-    const Node& node = nodes_[Index(id)];
+  // A depth-first walk holds at most height + 1 nodes; a balanced tree of a million leaves is
+  // about 30 high, so a fixed array serves every real tree and the vector only a degenerate one.
+  constexpr int kFixed = 128;
+  std::int32_t fixed[kFixed];
+  const bool deep = Height() + 2 > kFixed;
+  std::int32_t* stack = fixed;
+  if (deep) {
+    stack_.resize(static_cast<std::size_t>(Height() + 2));
+    stack = stack_.data();
+  }
+  int top = 0;
+  stack[top++] = root_;
+  while (top > 0) {
+    const Node& node = nodes_[Index(stack[--top])];
     if (!AabbOverlap(node.box, box)) continue;
     if (node.IsLeaf()) {
       if (!visit(node.user)) return;
     } else {
-      stack_.push_back(node.child1);
-      stack_.push_back(node.child2);
+      stack[top++] = node.child1;
+      stack[top++] = node.child2;
     }
   }
 }

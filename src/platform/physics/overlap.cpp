@@ -78,7 +78,14 @@ float SegmentBoxDistanceSq(Vector3 a, Vector3 b, const BoxFrame& box) {
     }
   }
   breaks[count++] = 1.0f;
-  std::sort(breaks, breaks + count);
+  // At most eight values: an insertion sort (std::sort here trips g++ 12's bounds warning).
+  for (int i = 1; i < count; ++i) {
+    float v = breaks[i];
+    int j = i;
+    for (; j > 0 && breaks[j - 1] > v; --j)
+      breaks[j] = breaks[j - 1];
+    breaks[j] = v;
+  }
   float best = INFINITY;
   for (int k = 0; k + 1 < count; ++k) {
     float t0 = breaks[k];
@@ -132,7 +139,10 @@ bool CapsuleCapsuleOverlap(const CapsuleShape& a, const CapsuleShape& b) {
 }
 
 bool CapsuleBoxOverlap(const CapsuleShape& c, const BoxFrame& box) {
-  return SegmentBoxDistanceSq(c.a, c.b, box) <= c.radius * c.radius;
+  const float r2 = c.radius * c.radius;
+  // An end sphere touching the box settles it (a runner inside a volume); else the whole axis.
+  if (PointBoxDistanceSq(c.a, box) <= r2 || PointBoxDistanceSq(c.b, box) <= r2) return true;
+  return SegmentBoxDistanceSq(c.a, c.b, box) <= r2;
 }
 
 bool BoxBoxOverlap(const BoxFrame& a, const BoxFrame& b) {

@@ -16,7 +16,7 @@ namespace {
 // Fattening of broadphase boxes, in units: static pieces barely move, moving ones get room to
 // move a few frames before their leaf is reinserted.
 constexpr float kStaticMargin = 0.05f;
-constexpr float kMovingMargin = 0.25f;
+constexpr float kMovingMargin = 0.5f;
 // Physics steps without a move after which a moving collider goes back to the static set.
 constexpr std::int64_t kSettleSteps = 50;
 // Inserts into a static tree after which it is rebuilt by the surface-area heuristic.
@@ -125,6 +125,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     *watched = Watched{};
     freeWatched_.push_back(proxy.watch);
   }
+  if (proxy.nearVolumes >= 0) freeNearVolumes_.push_back(proxy.nearVolumes);
   proxy = Proxy{};
   freeProxies_.push_back(index);
   collider.proxy_ = -1;
@@ -145,13 +146,15 @@ void PhysicsWorld::MarkShapeChanged(Collider& collider) {
   changed_.push_back(collider.proxy_);
 }
 
-void PhysicsWorld::PlaceInTree(std::int32_t index, int tree) {
+void PhysicsWorld::PlaceInTree(std::int32_t index, int tree, Vector3 displacement) {
   Proxy& proxy = proxies_[static_cast<std::size_t>(index)];
   bool wasMoving = proxy.tree == kMovingSolid || proxy.tree == kMovingTrigger;
   bool isMoving = tree == kMovingSolid || tree == kMovingTrigger;
   if (proxy.tree == tree) {
-    if (tree >= 0)
-      trees_[tree].Move(proxy.leaf, proxy.bounds, isMoving ? kMovingMargin : kStaticMargin);
+    if (tree >= 0) {
+      trees_[tree].Move(proxy.leaf, proxy.bounds, isMoving ? kMovingMargin : kStaticMargin,
+                        isMoving ? displacement : Vector3());
+    }
     return;
   }
   if (proxy.tree >= 0) trees_[proxy.tree].Remove(proxy.leaf);
@@ -167,6 +170,7 @@ void PhysicsWorld::PlaceInTree(std::int32_t index, int tree) {
 void PhysicsWorld::RefreshProxy(std::int32_t index, bool moved) {
   Proxy& proxy = proxies_[static_cast<std::size_t>(index)];
   proxy.dirty = false;
+  const Vector3 oldCentre = (proxy.bounds.min + proxy.bounds.max) * 0.5f;
   proxy.shape = proxy.collider->GetWorldShape();
   if (proxy.shape.kind == ShapeKind::Box) proxy.frame = MakeBoxFrame(proxy.shape.box);
   proxy.bounds = BoundsOf(proxy.shape);
@@ -184,7 +188,8 @@ void PhysicsWorld::RefreshProxy(std::int32_t index, bool moved) {
   bool moving = stepCount_ - proxy.movedStep <= kSettleSteps;
   int tree = proxy.trigger ? (moving ? kMovingTrigger : kStaticTrigger)
                            : (moving ? kMovingSolid : kStaticSolid);
-  PlaceInTree(index, tree);
+  Vector3 displacement = (proxy.bounds.min + proxy.bounds.max) * 0.5f - oldCentre;
+  PlaceInTree(index, tree, displacement.IsFinite() ? displacement : Vector3());
 }
 
 void PhysicsWorld::Refresh() {
@@ -342,28 +347,63 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion ro
 
 // ---- Trigger events ----
 
+const PhysicsWorld::NearVolumes& PhysicsWorld::VolumesNear(Proxy& side) {
+  // Room for a runner's few steps of movement before the list must be found again, in units.
+  constexpr float kNearSlack = 1.5f;
+  if (side.nearVolumes < 0) {
+    if (!freeNearVolumes_.empty()) {
+      side.nearVolumes = freeNearVolumes_.back();
+      freeNearVolumes_.pop_back();
+    } else {
+      side.nearVolumes = static_cast<std::int32_t>(nearVolumes_.size());
+      nearVolumes_.emplace_back();
+    }
+    nearVolumes_[static_cast<std::size_t>(side.nearVolumes)].valid = false;
+  }
+  NearVolumes& near = nearVolumes_[static_cast<std::size_t>(side.nearVolumes)];
+  if (near.valid && near.staticVersion == trees_[kStaticTrigger].Version() &&
+      near.movingVersion == trees_[kMovingTrigger].Version() &&
+      AabbContains(near.box, side.bounds)) {
+    return near;
+  }
+  near.box = AabbFatten(side.bounds, kNearSlack);
+  near.staticVersion = trees_[kStaticTrigger].Version();
+  near.movingVersion = trees_[kMovingTrigger].Version();
+  near.valid = true;
+  near.volumes.clear();
+  near.fatBounds.clear();
+  for (int t : {int{kStaticTrigger}, int{kMovingTrigger}}) {
+    trees_[t].Query(near.box, [&](std::int32_t volumeIndex) {
+      near.volumes.push_back(volumeIndex);
+      near.fatBounds.push_back(
+          trees_[t].FatBounds(proxies_[static_cast<std::size_t>(volumeIndex)].leaf));
+      return true;
+    });
+  }
+  return near;
+}
+
 void PhysicsWorld::FindTriggerPairs(std::vector<TriggerPair>& out) {
   out.clear();
   for (std::int32_t w : moverWatched_) {
     const Watched& watched = *watched_[static_cast<std::size_t>(w)];
     for (std::int32_t index : watched.proxies) {
-      const Proxy& side = proxies_[static_cast<std::size_t>(index)];
+      Proxy& side = proxies_[static_cast<std::size_t>(index)];
       if (side.tree < 0) continue;
-      for (int t : {int{kStaticTrigger}, int{kMovingTrigger}}) {
-        trees_[t].Query(side.bounds, [&](std::int32_t volumeIndex) {
-          const Proxy& volume = proxies_[static_cast<std::size_t>(volumeIndex)];
-          if (volume.watch == side.watch) return true;  // the object's own volume
-          // A trigger on one mover's object against a trigger on another's shows up from
-          // both sides; keep the pair once, from the side with the lower id.
-          if (side.trigger && watched_[static_cast<std::size_t>(volume.watch)]->movers > 0 &&
-              volume.id < side.id) {
-            return true;
-          }
-          if (!AabbOverlap(side.bounds, volume.bounds)) return true;
-          if (!ShapesOverlap(side.shape, side.frame, volume.shape, volume.frame)) return true;
-          out.push_back({side.id, volume.id, side.collider, volume.collider});
-          return true;
-        });
+      const NearVolumes& near = VolumesNear(side);
+      for (std::size_t k = 0; k < near.volumes.size(); ++k) {
+        if (!AabbOverlap(side.bounds, near.fatBounds[k])) continue;
+        const Proxy& volume = proxies_[static_cast<std::size_t>(near.volumes[k])];
+        if (volume.watch == side.watch) continue;  // the object's own volume
+        if (!AabbOverlap(side.bounds, volume.bounds)) continue;
+        // A trigger on one mover's object against a trigger on another's shows up from both
+        // sides; keep the pair once, from the side with the lower id.
+        if (side.trigger && watched_[static_cast<std::size_t>(volume.watch)]->movers > 0 &&
+            volume.id < side.id) {
+          continue;
+        }
+        if (!ShapesOverlap(side.shape, side.frame, volume.shape, volume.frame)) continue;
+        out.push_back({side.id, volume.id, side.collider, volume.collider});
       }
     }
   }

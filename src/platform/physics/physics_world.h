@@ -107,18 +107,19 @@ class PhysicsWorld : public EngineSystem {
 
   // What the world keeps of one registered collider.
   struct Proxy {
-    Collider* collider = nullptr;  // null while the record is free
-    WorldShape shape;              // world-space shape as of the last refresh
-    BoxFrame frame;                // axes of shape.box when it is a box
-    Aabb bounds;                   // tight bounds of shape
-    std::uint64_t id = 0;          // the collider's component id (event order, ties)
-    std::int64_t movedStep = 0;    // physics step count when it last moved
-    std::int32_t tree = -1;        // TreeIndex holding it, -1 while out of every tree
-    std::int32_t leaf = -1;        // its leaf in that tree
-    std::int32_t watch = -1;       // index of its transform's record in watched_
-    bool trigger = false;          // isTrigger as of the last refresh
-    bool dirty = false;            // settings changed since the last refresh
-    bool mover = false;            // the collider is a character mover
+    Collider* collider = nullptr;   // null while the record is free
+    WorldShape shape;               // world-space shape as of the last refresh
+    BoxFrame frame;                 // axes of shape.box when it is a box
+    Aabb bounds;                    // tight bounds of shape
+    std::uint64_t id = 0;           // the collider's component id (event order, ties)
+    std::int64_t movedStep = 0;     // physics step count when it last moved
+    std::int32_t tree = -1;         // TreeIndex holding it, -1 while out of every tree
+    std::int32_t leaf = -1;         // its leaf in that tree
+    std::int32_t watch = -1;        // index of its transform's record in watched_
+    std::int32_t nearVolumes = -1;  // its entry in nearVolumes_ while on a mover's object
+    bool trigger = false;           // isTrigger as of the last refresh
+    bool dirty = false;             // settings changed since the last refresh
+    bool mover = false;             // the collider is a character mover
   };
 
   // A transform with registered colliders: the context of its change hook. Every collider on
@@ -146,13 +147,26 @@ class PhysicsWorld : public EngineSystem {
     }
   };
 
+  // The trigger volumes near a collider on a mover's object, kept between steps: while the
+  // collider stays inside box and no volume's broadphase box changed, the list still holds
+  // every volume it can touch, and the step skips the tree walk.
+  struct NearVolumes {
+    Aabb box;
+    std::uint64_t staticVersion = 0;
+    std::uint64_t movingVersion = 0;
+    bool valid = false;
+    std::vector<std::int32_t> volumes;  // proxies of the volumes
+    std::vector<Aabb> fatBounds;        // their broadphase boxes, side by side for a quick test
+  };
+
   static void OnTransformChanged(void* context, Transform& transform);
+  const NearVolumes& VolumesNear(Proxy& side);
   void Register(Collider& collider);
   void Unregister(Collider& collider);
   void Forget(Collider& collider);
   void MarkShapeChanged(Collider& collider);
   void RefreshProxy(std::int32_t index, bool moved);
-  void PlaceInTree(std::int32_t index, int tree);
+  void PlaceInTree(std::int32_t index, int tree, Vector3 displacement = {});
   void SettleMovers();
   void FindTriggerPairs(std::vector<TriggerPair>& out);
   void DeliverTriggerEvents(const std::vector<TriggerPair>& exits,
@@ -171,7 +185,9 @@ class PhysicsWorld : public EngineSystem {
   std::vector<Watched*> movedTransforms_;   // changed since the last refresh
   std::vector<std::int32_t> changed_;       // proxies whose settings changed since then
   std::vector<std::int32_t> moving_;        // proxies in the moving trees
-  std::vector<TriggerPair> pairs_;          // trigger overlaps found by the last step, sorted
+  std::vector<NearVolumes> nearVolumes_;
+  std::vector<std::int32_t> freeNearVolumes_;
+  std::vector<TriggerPair> pairs_;  // trigger overlaps found by the last step, sorted
   std::vector<TriggerPair> scratchPairs_;
   std::vector<TriggerPair> exits_;
   std::vector<TriggerPair> enters_;
