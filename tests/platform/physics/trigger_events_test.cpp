@@ -1,9 +1,13 @@
 // Trigger enter/exit events through the real frame loop: sequences, teleports, order,
 // deactivation, disabling, destruction and handlers that change the scene.
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/physics/overlap.h"
 #include "platform/physics/physics_fixture.h"
 
 namespace lapdash::testing {
@@ -272,6 +276,61 @@ TEST_F(TriggerEventsTest, HandlersMayChangeTheScene) {
   StepPhysics();
   EXPECT_EQ(Take(), (Lines{"mover:Exit:runner", "runner:Exit:mover"}));
   EXPECT_TRUE(runner.GetObject().ActiveInHierarchy());
+}
+
+// Runners walking among volumes, some of which slide about, grow or switch off and on: after
+// every step, the pairs announced by the runners' events equal a test of every runner against
+// every volume.
+TEST_F(TriggerEventsTest, RandomWalkAgreesWithBruteForce) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-30, 30);
+  std::uniform_real_distribution<float> step(-0.4f, 0.4f);
+  std::vector<StandInMover*> runners;
+  std::vector<BoxCollider*> volumes;
+  for (int i = 0; i < 8; ++i)
+    runners.push_back(&AddRunner("r", {pos(rng), pos(rng), 0}));
+  for (int i = 0; i < 200; ++i) {
+    volumes.push_back(&AddVolume("v", {pos(rng), pos(rng), 0}, {2, 3, 2}));
+    if (i % 3 == 0) volumes.back()->GetTransform().SetEulerAngles({0, 0, 30});
+  }
+  std::set<std::pair<const Collider*, const Collider*>> announced;
+  for (StandInMover* runner : runners) {
+    runner->GetObject().GetComponent<TriggerLog>()->action = [&announced, runner](Collider& other,
+                                                                                  bool enter) {
+      if (enter) {
+        EXPECT_TRUE(announced.insert({runner, &other}).second);
+      } else {
+        EXPECT_EQ(announced.erase({runner, &other}), 1u);
+      }
+    };
+  }
+  for (int s = 0; s < 300; ++s) {
+    for (StandInMover* runner : runners) {
+      Transform& t = runner->GetTransform();
+      t.SetPosition(t.Position() + Vector3(step(rng), step(rng), 0));
+    }
+    for (std::size_t i = 0; i < volumes.size(); i += 9) {
+      Transform& t = volumes[i]->GetTransform();
+      t.SetPosition(t.Position() + Vector3(step(rng), 0, 0));
+    }
+    if (s % 10 == 0) volumes[static_cast<std::size_t>(s) % volumes.size()]->size = Vector3(6, 6, 2);
+    if (s % 7 == 0) {
+      BoxCollider* v = volumes[static_cast<std::size_t>(s * 13) % volumes.size()];
+      v->SetEnabled(!v->IsEnabled());
+    }
+    StepPhysics();
+    Events().clear();
+    std::set<std::pair<const Collider*, const Collider*>> expected;
+    for (StandInMover* runner : runners) {
+      WorldShape rs = runner->GetWorldShape();
+      for (BoxCollider* v : volumes) {
+        if (!v->IsEnabled()) continue;
+        WorldShape vs = v->GetWorldShape();
+        if (ShapesOverlap(rs, BoxFrame{}, vs, MakeBoxFrame(vs.box))) expected.insert({runner, v});
+      }
+    }
+    ASSERT_EQ(announced, expected) << "step " << s;
+  }
 }
 
 }  // namespace
