@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "physics_mover/alloc_counter.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/math/quaternion.h"
@@ -361,15 +362,20 @@ void RunCase(benchmark::State& state) {
   World world(c);
   Record record;
   record.Resize();
+  std::uint64_t allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
     world.Reset();
+    const std::uint64_t before = AllocationCount();
     state.ResumeTiming();
     for (int step = 0; step < kSteps; ++step)
       world.Step(step, record);
     benchmark::ClobberMemory();
+    allocations = AllocationCount() - before;
   }
   Report(state, c, record);
+  // Of the last run (earlier runs warmed the buffers up).
+  state.counters["allocs_per_move"] = static_cast<double>(allocations) / (kSteps * kRunners);
 }
 
 void Ours(benchmark::State& state) {

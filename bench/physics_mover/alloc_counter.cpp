@@ -1,0 +1,28 @@
+// A replaced operator new that counts; in its own file so that no caller inlines the pair.
+#include "physics_mover/alloc_counter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace lapdash {
+std::uint64_t AllocationCount() {
+  return allocations.load(std::memory_order_relaxed);
+}
+}  // namespace lapdash
