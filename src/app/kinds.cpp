@@ -1,0 +1,14 @@
+#include "app/kinds.h"
+
+#include "app/dev/dev_kinds.h"
+#include "platform/scene/engine_kinds.h"
+
+namespace lapdash {
+
+void RegisterAllKinds() {
+  RegisterEngineKinds();
+  RegisterDevKinds();
+  // The game folders (runner, ai, race, menu, ...) add their registration calls here.
+}
+
+}  // namespace lapdash

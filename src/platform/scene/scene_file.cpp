@@ -1,0 +1,426 @@
+#include "platform/scene/scene_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "platform/reflect/registry.h"
+#include "platform/res/resources.h"
+#include "platform/scene/json_file.h"
+
+namespace lapdash {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// "an integer", "a text", ... for error lines.
+std::string TypeOf(const Json& value) {
+  if (value.is_number_integer()) return "an integer";
+  if (value.is_number()) return "a number";
+  if (value.is_string()) return "a text";
+  if (value.is_boolean()) return "true or false";
+  if (value.is_null()) return "null";
+  if (value.is_array()) return "a list";
+  return "an object";
+}
+
+template <std::size_t N>
+bool Contains(const std::string_view (&keys)[N], std::string_view key) {
+  return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+constexpr std::string_view kObjectKeys[] = {"id",       "name",  "tag",       "layer",
+                                            "active",   "keep",  "parent",    "position",
+                                            "rotation", "scale", "components"};
+constexpr std::string_view kInstanceKeys[] = {"id",       "prefab",   "name",  "tag",
+                                              "layer",    "active",   "keep",  "parent",
+                                              "position", "rotation", "scale", "overrides"};
+constexpr std::string_view kComponentKeys[] = {"type", "id", "enabled", "fields"};
+
+// Reads and checks one scene or prefab file into a SceneFile; the first problem found (in file
+// order) becomes the error line.
+class FileChecker {
+ public:
+  FileChecker(SceneFile& file, SceneFileReader& reader, bool isPrefab)
+      : file_(file), reader_(reader), isPrefab_(isPrefab) {}
+
+  bool Check(std::string& error) {
+    const Json& doc = file_.document;
+    if (!doc.is_object()) return Fail(-1, "", "expected an object with an \"objects\" list", error);
+    for (const auto& [key, value] : doc.items()) {
+      if (key != "objects")
+        return Fail(-1, key, "not a key of a scene file (it takes \"objects\")", error);
+    }
+    auto objects = doc.find("objects");
+    if (objects == doc.end()) return Fail(-1, "objects", "missing", error);
+    if (!objects->is_array()) {
+      return Fail(-1, "objects", "expected a list of objects, got " + TypeOf(*objects), error);
+    }
+    file_.objects.resize(objects->size());
+    parentIds_.assign(objects->size(), std::nullopt);
+    for (std::size_t i = 0; i < objects->size(); ++i) {
+      if (!ReadObject(static_cast<int>(i), (*objects)[i], error)) return false;
+    }
+    return ResolveParents(error) && FindRoot(error);
+  }
+
+ private:
+  bool Fail(int index, std::string_view field, std::string_view detail, std::string& error) {
+    error = file_.ErrorLine(index, field, detail);
+    return false;
+  }
+
+  bool ReadObject(int index, const Json& entry, std::string& error) {
+    ObjectEntry& object = file_.objects[static_cast<std::size_t>(index)];
+    if (!entry.is_object())
+      return Fail(index, "", "expected an object, got " + TypeOf(entry), error);
+    // The name and id first, so that every later error line can name the object.
+    if (auto it = entry.find("name"); it != entry.end()) {
+      if (!it->is_string())
+        return Fail(index, "name", "expected a text, got " + TypeOf(*it), error);
+      object.name = it->get<std::string>();
+    }
+    if (auto it = entry.find("id"); it != entry.end()) {
+      if (!it->is_number_integer()) {
+        return Fail(index, "id", "expected an integer id, got " + TypeOf(*it), error);
+      }
+      object.id = it->get<std::int64_t>();
+      if (!AddId(*object.id, {index, -1}, index, "id", error)) return false;
+    }
+    const bool instance = entry.contains("prefab");
+    for (const auto& [key, value] : entry.items()) {
+      if (instance ? !Contains(kInstanceKeys, key) : !Contains(kObjectKeys, key)) {
+        if (instance && key == "components") {
+          return Fail(index, key, "a prefab instance takes \"overrides\", not \"components\"",
+                      error);
+        }
+        if (!instance && key == "overrides") {
+          return Fail(index, key, "only a prefab instance takes \"overrides\"", error);
+        }
+        return Fail(index, key, "not a key of an object entry", error);
+      }
+      if (!ReadObjectKey(index, object, key, value, error)) return false;
+    }
+    return true;
+  }
+
+  bool ReadObjectKey(int index, ObjectEntry& object, const std::string& key, const Json& value,
+                     std::string& error) {
+    if (key == "name" || key == "id") return true;  // read first, above
+    if (key == "tag") {
+      if (!value.is_string())
+        return Fail(index, key, "expected a text, got " + TypeOf(value), error);
+      object.tag = value.get<std::string>();
+    } else if (key == "layer") {
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+          value.get<std::int64_t>() > 31) {
+        return Fail(index, key, "expected an integer from 0 to 31, got " + value.dump(), error);
+      }
+      object.layer = value.get<int>();
+    } else if (key == "active" || key == "keep") {
+      if (!value.is_boolean()) {
+        return Fail(index, key, "expected true or false, got " + TypeOf(value), error);
+      }
+      if (key == "active") {
+        object.active = value.get<bool>();
+      } else {
+        object.keep = value.get<bool>();
+      }
+    } else if (key == "parent") {
+      if (!value.is_null() && !value.is_number_integer()) {
+        return Fail(index, key, "expected an object id or null, got " + TypeOf(value), error);
+      }
+      if (!value.is_null()) parentIds_[static_cast<std::size_t>(index)] = value.get<std::int64_t>();
+    } else if (key == "position" || key == "rotation" || key == "scale") {
+      Vector3 v;
+      if (!ReadVector(value, v)) {
+        return Fail(index, key, "expected a list of 3 numbers, got " + value.dump(), error);
+      }
+      (key == "position"   ? object.position
+       : key == "rotation" ? object.rotation
+                           : object.scale) = v;
+    } else if (key == "components") {
+      return ReadComponents(index, object, value, error);
+    } else if (key == "prefab") {
+      return ReadPrefabKey(index, object, value, error);
+    } else if (key == "overrides") {
+      return ReadOverrides(index, object, value, error);
+    }
+    return true;
+  }
+
+  static bool ReadVector(const Json& value, Vector3& out) {
+    if (!value.is_array() || value.size() != 3) return false;
+    float xyz[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!value[i].is_number()) return false;
+      const double d = value[i].get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > 3.4e38) return false;
+      xyz[i] = static_cast<float>(d);
+    }
+    out = Vector3(xyz[0], xyz[1], xyz[2]);
+    return true;
+  }
+
+  bool ReadComponents(int index, ObjectEntry& object, const Json& list, std::string& error) {
+    if (!list.is_array()) {
+      return Fail(index, "components", "expected a list of components, got " + TypeOf(list), error);
+    }
+    object.components.resize(list.size());
+    for (std::size_t c = 0; c < list.size(); ++c) {
+      const Json& entry = list[c];
+      ComponentEntry& component = object.components[c];
+      const std::string slot = "components[" + std::to_string(c) + "]";
+      if (!entry.is_object()) {
+        return Fail(index, slot, "expected an object, got " + TypeOf(entry), error);
+      }
+      auto type = entry.find("type");
+      if (type == entry.end()) return Fail(index, slot + ".type", "missing", error);
+      if (!type->is_string()) {
+        return Fail(index, slot + ".type", "expected a kind name, got " + TypeOf(*type), error);
+      }
+      const std::string& kindName = type->get_ref<const std::string&>();
+      component.kind = Registry::Global().FindKind(kindName);
+      if (!component.kind) {
+        return Fail(index, slot + ".type", "unknown component kind \"" + kindName + "\"", error);
+      }
+      if (!component.kind->create) {
+        return Fail(index, slot + ".type", "component kind " + kindName + " cannot be created",
+                    error);
+      }
+      for (const auto& [key, value] : entry.items()) {
+        const std::string field = kindName + "." + key;
+        if (!Contains(kComponentKeys, key)) {
+          return Fail(index, slot + "." + key,
+                      "not a key of a component entry (it takes type, id, enabled and fields)",
+                      error);
+        }
+        if (key == "id") {
+          if (!value.is_number_integer()) {
+            return Fail(index, field, "expected an integer id, got " + TypeOf(value), error);
+          }
+          component.id = value.get<std::int64_t>();
+          if (!AddId(*component.id, {index, static_cast<int>(c)}, index, field, error)) {
+            return false;
+          }
+        } else if (key == "enabled") {
+          if (!value.is_boolean()) {
+            return Fail(index, field, "expected true or false, got " + TypeOf(value), error);
+          }
+          component.enabled = value.get<bool>();
+        } else if (key == "fields") {
+          if (!ReadFields(index, *component.kind, value, component.fields, error)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  bool ReadFields(int index, const TypeInfo& kind, const Json& fields, std::vector<FieldValue>& out,
+                  std::string& error) {
+    if (!fields.is_object()) {
+      return Fail(index, kind.name + ".fields",
+                  "expected an object of field values, got " + TypeOf(fields), error);
+    }
+    out.reserve(fields.size());
+    for (const auto& [name, value] : fields.items()) {
+      const FieldInfo* field = kind.FindField(name);
+      if (!field)
+        return Fail(index, kind.name + "." + name, kind.name + " has no such field", error);
+      out.push_back({field, &value});
+    }
+    return true;
+  }
+
+  bool ReadPrefabKey(int index, ObjectEntry& object, const Json& value, std::string& error) {
+    if (!value.is_string()) {
+      return Fail(index, "prefab", "expected a prefab path, got " + TypeOf(value), error);
+    }
+    object.prefab = value.get<std::string>();
+    std::string inner;
+    object.prefabFile = reader_.ReadPrefab(object.prefab, inner);
+    if (!object.prefabFile) return Fail(index, "prefab", inner, error);
+    return true;
+  }
+
+  bool ReadOverrides(int index, ObjectEntry& object, const Json& value, std::string& error) {
+    if (!value.is_object()) {
+      return Fail(index, "overrides", "expected an object of kind names, got " + TypeOf(value),
+                  error);
+    }
+    for (const auto& [kindName, fields] : value.items()) {
+      ComponentOverride& entry = object.overrides.emplace_back();
+      entry.kind = Registry::Global().FindKind(kindName);
+      if (!entry.kind) {
+        return Fail(index, "overrides." + kindName, "unknown component kind \"" + kindName + "\"",
+                    error);
+      }
+      if (!ReadFields(index, *entry.kind, fields, entry.fields, error)) return false;
+    }
+    return true;
+  }
+
+  bool AddId(std::int64_t id, IdTarget target, int index, std::string_view field,
+             std::string& error) {
+    auto [it, added] = file_.ids.try_emplace(id, target);
+    if (added) return true;
+    const IdTarget& first = it->second;
+    const std::string owner = file_.objects[static_cast<std::size_t>(first.object)].Label(
+        static_cast<std::size_t>(first.object));
+    return Fail(index, field,
+                "id " + std::to_string(id) + " is already used by " +
+                    (first.component >= 0 ? "a component of " : "") + owner,
+                error);
+  }
+
+  bool ResolveParents(std::string& error) {
+    const int count = static_cast<int>(file_.objects.size());
+    for (int i = 0; i < count; ++i) {
+      const auto& parentId = parentIds_[static_cast<std::size_t>(i)];
+      if (!parentId) continue;
+      auto it = file_.ids.find(*parentId);
+      if (it == file_.ids.end()) {
+        return Fail(i, "parent", "no object has id " + std::to_string(*parentId), error);
+      }
+      if (it->second.component >= 0) {
+        return Fail(i, "parent", "id " + std::to_string(*parentId) + " names a component", error);
+      }
+      file_.objects[static_cast<std::size_t>(i)].parent = it->second.object;
+    }
+    // Walk up from each entry, stamping the entries passed; meeting this walk's own stamp again
+    // means the walk went round a cycle.
+    std::vector<int> stamp(static_cast<std::size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+      int j = i;
+      while (j >= 0 && stamp[static_cast<std::size_t>(j)] < 0) {
+        stamp[static_cast<std::size_t>(j)] = i;
+        j = file_.objects[static_cast<std::size_t>(j)].parent;
+      }
+      if (j < 0 || stamp[static_cast<std::size_t>(j)] != i) continue;
+      std::string cycle = ShortName(j);
+      for (int k = file_.objects[static_cast<std::size_t>(j)].parent;;
+           k = file_.objects[static_cast<std::size_t>(k)].parent) {
+        cycle += " -> " + ShortName(k);
+        if (k == j) break;
+      }
+      return Fail(j, "parent", "the parents form a cycle: " + cycle, error);
+    }
+    return true;
+  }
+
+  std::string ShortName(int index) const {
+    const ObjectEntry& o = file_.objects[static_cast<std::size_t>(index)];
+    if (o.name && !o.name->empty()) return "'" + *o.name + "'";
+    if (o.id) return "id " + std::to_string(*o.id);
+    return "#" + std::to_string(index + 1);
+  }
+
+  bool FindRoot(std::string& error) {
+    int roots = 0;
+    for (std::size_t i = 0; i < file_.objects.size(); ++i) {
+      if (file_.objects[i].parent >= 0) continue;
+      if (++roots == 1) file_.root = static_cast<int>(i);
+    }
+    if (roots != 1) file_.root = -1;
+    if (isPrefab_ && roots != 1) {
+      return Fail(-1, "objects",
+                  "a prefab has exactly one root object (without parent); this one has " +
+                      std::to_string(roots),
+                  error);
+    }
+    return true;
+  }
+
+  SceneFile& file_;
+  SceneFileReader& reader_;
+  bool isPrefab_;
+  std::vector<std::optional<std::int64_t>> parentIds_;
+};
+
+}  // namespace
+
+std::string ObjectEntry::Label(std::size_t index) const {
+  if (name && !name->empty()) {
+    return "object '" + *name + "'" + (id ? " (id " + std::to_string(*id) + ")" : "");
+  }
+  if (id) return "object with id " + std::to_string(*id);
+  return "object #" + std::to_string(index + 1);
+}
+
+std::string SceneFile::ErrorLine(int index, std::string_view field, std::string_view detail) const {
+  std::string line = path;
+  if (index >= 0 && static_cast<std::size_t>(index) < objects.size()) {
+    line += ": " + objects[static_cast<std::size_t>(index)].Label(static_cast<std::size_t>(index));
+  }
+  if (!field.empty()) line += ": field '" + std::string(field) + "'";
+  line += ": ";
+  line += detail;
+  return line;
+}
+
+SceneFileReader::SceneFileReader(std::string assetsDir) : assetsDir_(std::move(assetsDir)) {
+  if (assetsDir_.empty()) assetsDir_ = Resources::Root();
+}
+
+std::shared_ptr<const SceneFile> SceneFileReader::ReadScene(const std::string& path,
+                                                            std::string& error) {
+  return Read(path, false, error);
+}
+
+std::optional<std::string> SceneFileReader::PrefabFile(std::string_view prefabPath,
+                                                       std::string& error) const {
+  if (prefabPath.empty()) {
+    error = "the prefab path is empty";
+    return std::nullopt;
+  }
+  if (prefabPath.front() == '/' || prefabPath.find('\\') != std::string_view::npos) {
+    error = "prefab path \"" + std::string(prefabPath) +
+            "\" must be relative to the assets folder, with / between folders";
+    return std::nullopt;
+  }
+  if (prefabPath.size() >= 5 && prefabPath.substr(prefabPath.size() - 5) == ".json") {
+    error = "prefab path \"" + std::string(prefabPath) + "\" is written without the .json ending";
+    return std::nullopt;
+  }
+  std::size_t start = 0;
+  while (start <= prefabPath.size()) {
+    const std::size_t end = std::min(prefabPath.find('/', start), prefabPath.size());
+    const std::string_view part = prefabPath.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") {
+      error = "prefab path \"" + std::string(prefabPath) +
+              "\" may not hold empty, \".\" or \"..\" parts";
+      return std::nullopt;
+    }
+    start = end + 1;
+  }
+  return assetsDir_ + "/" + std::string(prefabPath) + ".json";
+}
+
+std::shared_ptr<const SceneFile> SceneFileReader::ReadPrefab(std::string_view prefabPath,
+                                                             std::string& error) {
+  std::optional<std::string> file = PrefabFile(prefabPath, error);
+  if (!file) return nullptr;
+  if (auto it = prefabs_.find(*file); it != prefabs_.end()) return it->second;
+  if (std::find(reading_.begin(), reading_.end(), *file) != reading_.end()) {
+    error = "prefab \"" + std::string(prefabPath) + "\" contains an instance of itself";
+    return nullptr;
+  }
+  reading_.push_back(*file);
+  auto prefab = Read(*file, true, error);
+  reading_.pop_back();
+  if (prefab) prefabs_.emplace(*file, prefab);
+  return prefab;
+}
+
+std::shared_ptr<const SceneFile> SceneFileReader::Read(const std::string& path, bool isPrefab,
+                                                       std::string& error) {
+  auto file = std::make_shared<SceneFile>();
+  file->path = path;
+  if (!ReadJsonFile(path, file->document, error)) return nullptr;
+  FileChecker checker(*file, *this, isPrefab);
+  if (!checker.Check(error)) return nullptr;
+  return file;
+}
+
+}  // namespace lapdash

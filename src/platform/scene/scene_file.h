@@ -1,0 +1,112 @@
+// A scene or prefab file read and checked: its objects, components and field values, ready to
+// be built into an engine. The format is described in docs/scene-format.md.
+//
+// Reading checks everything that can be checked without building: the JSON, the shape of each
+// entry, component kinds and field names, ids, parents and parent cycles, and the prefab files
+// that instances name (read through the same reader, so each is read once per reader). Field
+// values and references are checked by the builder's trial build (scene_builder.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math/vector3.h"
+#include "platform/reflect/type_info.h"
+
+namespace lapdash {
+
+struct SceneFile;
+
+// One field value of a component entry, still as JSON.
+struct FieldValue {
+  const FieldInfo* field = nullptr;
+  const nlohmann::json* value = nullptr;  // points into the owning SceneFile's document
+};
+
+// One component of an object entry.
+struct ComponentEntry {
+  const TypeInfo* kind = nullptr;
+  std::optional<std::int64_t> id;  // in the file's id space, shared with objects
+  bool enabled = true;
+  std::vector<FieldValue> fields;  // in file order
+};
+
+// Field values a prefab instance sets on the first component of a kind on the prefab's root.
+struct ComponentOverride {
+  const TypeInfo* kind = nullptr;
+  std::vector<FieldValue> fields;
+};
+
+// One object entry: a plain object, or an instance of a prefab. Unset values of an instance keep
+// the prefab root's; unset values of a plain object take the defaults.
+struct ObjectEntry {
+  std::optional<std::int64_t> id;
+  std::optional<std::string> name;
+  std::optional<std::string> tag;
+  std::optional<int> layer;
+  std::optional<bool> active;
+  bool keep = false;                // kept through scene loads (marks the object's root)
+  int parent = -1;                  // index of the parent entry in the same file, or -1 for a root
+  std::optional<Vector3> position;  // local, units
+  std::optional<Vector3> rotation;  // local Euler angles, degrees
+  std::optional<Vector3> scale;     // local
+  std::vector<ComponentEntry> components;
+  std::string prefab;                           // the prefab path as written; empty: plain object
+  std::shared_ptr<const SceneFile> prefabFile;  // the prefab, read and checked
+  std::vector<ComponentOverride> overrides;
+
+  // How error lines name the object: "object 'Player' (id 1)", "object with id 4", "object #3".
+  std::string Label(std::size_t index) const;
+};
+
+// What an id of a file names: an object entry, or one component of it.
+struct IdTarget {
+  int object = -1;
+  int component = -1;  // -1 when the id names the object itself
+};
+
+// A scene or prefab file, read and checked.
+struct SceneFile {
+  std::string path;                  // as given; error lines name the file by it
+  nlohmann::json document;           // the parsed text, which FieldValue points into
+  std::vector<ObjectEntry> objects;  // in file order
+  std::unordered_map<std::int64_t, IdTarget> ids;
+  int root = -1;  // the index of the only root entry, or -1 when there are several
+
+  // "PATH: object 'X' (id 1): field 'f': detail" for the entry at index (or without the object
+  // part when index is negative, or without the field part when field is empty).
+  std::string ErrorLine(int index, std::string_view field, std::string_view detail) const;
+};
+
+// Reads scene and prefab files; prefabs are found under an assets folder and read once each.
+class SceneFileReader {
+ public:
+  // A reader resolving prefab paths under assetsDir (empty: Resources::Root()).
+  explicit SceneFileReader(std::string assetsDir = {});
+
+  // The scene file at path, checked; null with one error line in error on failure.
+  std::shared_ptr<const SceneFile> ReadScene(const std::string& path, std::string& error);
+
+  // The prefab named by a path under the assets folder without extension ("prefabs/runner");
+  // null with one error line in error on failure.
+  std::shared_ptr<const SceneFile> ReadPrefab(std::string_view prefabPath, std::string& error);
+
+  // The file of a prefab path, or none (with error set) when the path is not allowed.
+  std::optional<std::string> PrefabFile(std::string_view prefabPath, std::string& error) const;
+
+ private:
+  std::shared_ptr<const SceneFile> Read(const std::string& path, bool isPrefab, std::string& error);
+
+  std::string assetsDir_;
+  std::map<std::string, std::shared_ptr<const SceneFile>> prefabs_;  // by file
+  std::vector<std::string> reading_;  // prefab files being read, to catch prefabs that nest
+};
+
+}  // namespace lapdash
