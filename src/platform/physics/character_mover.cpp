@@ -144,6 +144,13 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
   // by zero every frame and must stay grounded).
   if (displacement.SqrMagnitude() < minMoveDistance * minMoveDistance) return collisionFlags;
   ++moveNesting_;
+  // The size fields are plain values; tell the world when they changed since the last move.
+  if (height != seenHeight_ || radius != seenRadius_ || center != seenCenter_) {
+    seenHeight_ = height;
+    seenRadius_ = radius;
+    seenCenter_ = center;
+    MarkShapeChanged();
+  }
 
   // The capsule relative to the object's position, in double so far-out positions keep it.
   Body body;

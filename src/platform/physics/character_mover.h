@@ -42,6 +42,8 @@ constexpr bool HasFlags(CollisionFlags flags, CollisionFlags test) {
 // capsule collider for ray casts, overlaps and other movers.
 class CharacterMover : public Collider {
  public:
+  // Size fields are plain values: other queries see a change after the mover's next Move (or
+  // at once after MarkShapeChanged()).
   float height = 2.0f;             // total height end to end, in local units (at least 2 × radius)
   float radius = 0.5f;             // capsule radius, in local units
   Vector3 center;                  // capsule centre relative to the object, in local units
@@ -108,6 +110,9 @@ class CharacterMover : public Collider {
   double skin_ = 0.0;                  // skin width of the move in progress, in units
   double walkableCos_ = 0.0;           // cosine of the slope limit of the move in progress
   int moveNesting_ = 0;                // Move calls in progress (contact handlers may move again)
+  float seenHeight_ = 2.0f;            // height as the world last saw it
+  float seenRadius_ = 0.5f;            // radius as the world last saw it
+  Vector3 seenCenter_;                 // center as the world last saw it
 };
 
 // Registers CharacterMover and CollisionFlags with the reflection registry (idempotent).

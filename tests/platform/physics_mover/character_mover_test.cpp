@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/physics/physics_world.h"
 #include "platform/physics_mover/mover_fixture.h"
 #include "platform/reflect/registry.h"
 
@@ -318,6 +319,23 @@ TEST_F(MoverTest, PassesThroughTriggersAndIgnoresItsOwnColliders) {
   EXPECT_NEAR(mover.GetTransform().Position().x, 10.0f, 1e-3f);
   for (const MoverContact& c : Contacts(mover).contacts)
     EXPECT_EQ(c.object->name, "Floor");
+}
+
+// The mover is a capsule collider for queries; a changed radius is seen after its next move.
+TEST_F(MoverTest, RaysHitTheMoverAndSeeItsNewSize) {
+  AddFloor();
+  CharacterMover& mover = AddMover("Runner", {0, kRest, 0});
+  PhysicsWorld& world = PhysicsWorld::Of(engine);
+  const auto hit = world.RayCast({-5, kRest, 0}, {1, 0, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, &mover);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
+  mover.radius = 0.8f;
+  mover.Move({0, -0.1f, 0});
+  const auto wider = world.RayCast({-5, kRest + 0.5f, 0}, {1, 0, 0});
+  ASSERT_TRUE(wider.has_value());
+  EXPECT_EQ(wider->collider, &mover);
+  EXPECT_LT(wider->distance, 4.5f);
 }
 
 TEST_F(MoverTest, TeleportMovesWithoutCollision) {
