@@ -169,8 +169,9 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
     body.radius = r;
   }
   skin_ = Positive(skinWidth);
-  walkableCos_ =
-      std::cos(std::clamp(double{slopeLimit}, 0.0, 180.0) * (3.14159265358979323846 / 180.0));
+  const double limit =
+      std::isfinite(slopeLimit) ? std::clamp(double{slopeLimit}, 0.0, 180.0) : 45.0;
+  walkableCos_ = std::cos(limit * (3.14159265358979323846 / 180.0));
 
   const Vec3d d(displacement);
   const double step = Positive(stepOffset);
