@@ -1,0 +1,247 @@
+// Bad scene files: each gets one error line naming the file, the object and the field, and
+// creates nothing.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/log/log.h"
+#include "platform/scene/scene_loader.h"
+#include "scene_fixture.h"
+
+namespace lapdash::testing {
+namespace {
+
+struct BadSceneCase {
+  const char* name;
+  // Files to write: the first is the scene loaded; "{dir}" in texts and in the expected line is
+  // the test's folder, "{scene}" the scene file.
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string expected;
+};
+
+void PrintTo(const BadSceneCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// A good object ahead of the bad one, so that a loader that builds as it reads would leave it.
+constexpr const char* kGood =
+    R"({"id": 1, "name": "Good", "components": [{"type": "Probe", "fields": {"speed": 2}}]})";
+
+std::string Scene(const std::string& objects) {
+  return std::string(R"({"objects": [)") + kGood + ", " + objects + "]}";
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+const BadSceneCase kCases[] = {
+    {"MalformedJsonOnOneLine",
+     {{"scene.json", R"({"objects": [{"name": "A",}]})"}},
+     "{scene}:1:27: malformed JSON: syntax error while parsing object key - unexpected '}'; "
+     "expected string literal"},
+    {"MalformedJsonLaterLine",
+     {{"scene.json", "{\n  \"objects\": [\n    {\"name\": tru}\n  ]\n}"}},
+     "{scene}:3:17: malformed JSON: syntax error while parsing value - invalid literal; last "
+     "read: '\"name\": tru}'"},
+    {"EmptyFile",
+     {{"scene.json", ""}},
+     "{scene}:1:1: malformed JSON: syntax error while parsing value - unexpected end of input; "
+     "expected '[', '{', or a literal"},
+    {"NotASceneFile",
+     {{"scene.json", R"({"object": []})"}},
+     "{scene}: field 'object': not a key of a scene file (it takes \"objects\")"},
+    {"ObjectsNotAList",
+     {{"scene.json", R"({"objects": {}})"}},
+     "{scene}: field 'objects': expected a list of objects, got an object"},
+    {"UnknownComponentKind",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "components": [{"type": "Nope"}]})")}},
+     "{scene}: object 'A' (id 2): field 'components[0].type': unknown component kind \"Nope\""},
+    {"ComponentWithoutKind",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "components": [{"fields": {}}]})")}},
+     "{scene}: object 'A' (id 2): field 'components[0].type': missing"},
+    {"UnknownField",
+     {{"scene.json",
+       Scene(
+           R"({"id": 2, "name": "A", "components": [{"type": "Probe", "fields": {"sped": 1}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.sped': Probe has no such field"},
+    {"UnknownComponentKey",
+     {{"scene.json",
+       Scene(R"({"id": 2, "name": "A", "components": [{"type": "Probe", "speed": 1}]})")}},
+     "{scene}: object 'A' (id 2): field 'components[0].speed': not a key of a component entry "
+     "(it takes type, id, enabled and fields)"},
+    {"UnknownEnumerationName",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"mood": "Sleepy"}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.mood': unknown Mood value \"Sleepy\""},
+    {"UnknownEnumerationValue",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"mood": 7}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.mood': unknown Mood value 7"},
+    {"TextForANumber",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"speed": "fast"}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.speed': expected a number, got a string"},
+    {"FractionForAnInteger",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"count": 1.5}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.count': expected an integer, got a number"},
+    {"ShortVector",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"offset": [1, 2]}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.offset': expected 3 numbers"},
+    {"BadListItem",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"steps": [1, "x"]}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.steps': item 1: expected an integer, got a string"},
+    {"DanglingObjectReference",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"target": 9}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.target': no object has id 9"},
+    {"ComponentReferenceToObjectWithoutThatKind",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"partner": 3}}]},
+        {"id": 3, "name": "B", "components": [{"type": "Marker"}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.partner': object 'B' has no component of the "
+     "field's kind"},
+    {"ComponentReferenceOfAnotherKind",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Marker", "id": 5},
+                        {"type": "Probe", "fields": {"partner": 5}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.partner': the component with id 5 is of another "
+     "kind"},
+    {"DuplicateObjectId",
+     {{"scene.json", Scene(R"({"id": 1, "name": "A"})")}},
+     "{scene}: object 'A' (id 1): field 'id': id 1 is already used by object 'Good' (id 1)"},
+    {"ComponentIdUsedByAnObject",
+     {{"scene.json",
+       Scene(R"({"id": 2, "name": "A", "components": [{"type": "Marker", "id": 1}]})")}},
+     "{scene}: object 'A' (id 2): field 'Marker.id': id 1 is already used by object 'Good' "
+     "(id 1)"},
+    {"UnknownParent",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "parent": 5})")}},
+     "{scene}: object 'A' (id 2): field 'parent': no object has id 5"},
+    {"ParentIsAComponent",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "parent": 6,
+         "components": [{"type": "Marker", "id": 6}]})")}},
+     "{scene}: object 'A' (id 2): field 'parent': id 6 names a component"},
+    {"ParentCycle",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "parent": 4},
+                             {"id": 3, "name": "B", "parent": 2},
+                             {"id": 4, "name": "C", "parent": 3})")}},
+     "{scene}: object 'A' (id 2): field 'parent': the parents form a cycle: 'A' -> 'C' -> 'B' -> "
+     "'A'"},
+    {"OwnParent",
+     {{"scene.json", Scene(R"({"id": 2, "parent": 2})")}},
+     "{scene}: object with id 2: field 'parent': the parents form a cycle: id 2 -> id 2"},
+    {"ObjectWithoutNameOrId",
+     {{"scene.json", Scene(R"({"layer": 40})")}},
+     "{scene}: object #2: field 'layer': expected an integer from 0 to 31, got 40"},
+    {"BadPosition",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "position": [1, "2", 3]})")}},
+     "{scene}: object 'A' (id 2): field 'position': expected a list of 3 numbers, got [1,\"2\",3]"},
+    {"MisspeltObjectKey",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A", "positon": [1, 2, 3]})")}},
+     "{scene}: object 'A' (id 2): field 'positon': not a key of an object entry"},
+    {"PrefabPathLeavingTheAssets",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/../../x"})")}},
+     "{scene}: object 'P' (id 2): field 'prefab': prefab path \"prefabs/../../x\" may not hold "
+     "empty, \".\" or \"..\" parts"},
+    {"AbsolutePrefabPath",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "/etc/x"})")}},
+     "{scene}: object 'P' (id 2): field 'prefab': prefab path \"/etc/x\" must be relative to the "
+     "assets folder, with / between folders"},
+    {"PrefabPathWithExtension",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/a.json"})")}},
+     "{scene}: object 'P' (id 2): field 'prefab': prefab path \"prefabs/a.json\" is written "
+     "without the .json ending"},
+    {"MissingPrefab",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/none"})")}},
+     "{scene}: object 'P' (id 2): field 'prefab': {dir}/prefabs/none.json: cannot read the file "
+     "(no such file)"},
+    {"BadValueInsidePrefab",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/bad"})")},
+      {"prefabs/bad.json", R"({"objects": [{"id": 1, "name": "R",
+         "components": [{"type": "Probe", "fields": {"target": 4}}]}]})"}},
+     "{scene}: object 'P' (id 2): field 'prefab': {dir}/prefabs/bad.json: object 'R' (id 1): "
+     "field 'Probe.target': no object has id 4"},
+    {"PrefabWithTwoRoots",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/two"})")},
+      {"prefabs/two.json", R"({"objects": [{"name": "R"}, {"name": "S"}]})"}},
+     "{scene}: object 'P' (id 2): field 'prefab': {dir}/prefabs/two.json: field 'objects': a "
+     "prefab has exactly one root object (without parent); this one has 2"},
+    {"PrefabContainingItself",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/loop"})")},
+      {"prefabs/loop.json", R"({"objects": [{"id": 1, "name": "R", "prefab": "prefabs/loop"}]})"}},
+     "{scene}: object 'P' (id 2): field 'prefab': {dir}/prefabs/loop.json: object 'R' (id 1): "
+     "field 'prefab': prefab \"prefabs/loop\" contains an instance of itself"},
+    {"OverrideOfAKindTheRootLacks",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/one",
+         "overrides": {"Marker": {"value": 3}}})")},
+      {"prefabs/one.json", R"({"objects": [{"name": "R", "components": [{"type": "Probe"}]}]})"}},
+     "{scene}: object 'P' (id 2): field 'overrides.Marker': the prefab's root has no Marker "
+     "component"},
+    {"OverrideOfWrongType",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/one",
+         "overrides": {"Probe": {"flag": 1}}})")},
+      {"prefabs/one.json", R"({"objects": [{"name": "R", "components": [{"type": "Probe"}]}]})"}},
+     "{scene}: object 'P' (id 2): field 'Probe.flag': expected true or false, got an integer"},
+    {"ComponentsOnAnInstance",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/one", "components": []})")},
+      {"prefabs/one.json", R"({"objects": [{"name": "R"}]})"}},
+     "{scene}: object 'P' (id 2): field 'components': a prefab instance takes \"overrides\", not "
+     "\"components\""},
+};
+
+class SceneErrorTest : public SceneTest, public ::testing::WithParamInterface<BadSceneCase> {};
+
+TEST_P(SceneErrorTest, NamesFileObjectAndFieldAndCreatesNothing) {
+  const BadSceneCase& c = GetParam();
+  std::string scene;
+  for (const auto& [name, text] : c.files) {
+    const std::string path = Write(name, Replace(text, "{dir}", Dir()));
+    if (scene.empty()) scene = path;
+  }
+  const std::string expected = Replace(Replace(c.expected, "{scene}", scene), "{dir}", Dir());
+
+  EXPECT_EQ(CheckSceneFile(scene, options).value_or("(no error)"), expected);
+  EXPECT_EQ(LoadSceneFile(engine, scene, options).value_or("(no error)"), expected);
+  EXPECT_TRUE(engine.Objects().empty()) << "a bad file creates no object";
+  EXPECT_TRUE(SceneCalls().empty()) << "a bad file runs no creation call";
+  EXPECT_EQ(expected.find('\n'), std::string::npos) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneErrorTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneTest, MissingSceneFileIsOneLine) {
+  const std::string path = Dir() + "/none.json";
+  EXPECT_EQ(LoadSceneFile(engine, path, options).value_or(""),
+            path + ": cannot read the file (no such file)");
+  EXPECT_EQ(LoadSceneFile(engine, Dir(), options).value_or(""),
+            Dir() + ": cannot read the file (it is a folder)");
+}
+
+TEST_F(SceneTest, InstalledLoaderLogsTheErrorLineAndFails) {
+  const std::string bad = Write("bad.json", Scene(R"({"id": 2, "parent": 9})"));
+  SceneList list;
+  list.scenes = {{"Bad", bad}};
+  engine.SetSceneList(list);
+  InstallSceneLoader(engine, options);
+  std::vector<std::string> errors;
+  const int sink = AddLogSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) errors.emplace_back(text);
+  });
+  EXPECT_FALSE(engine.LoadSceneNow(0));
+  RemoveLogSink(sink);
+  EXPECT_EQ(errors, (std::vector<std::string>{bad + ": object with id 2: field 'parent': no "
+                                                    "object has id 9"}));
+  EXPECT_TRUE(engine.Objects().empty());
+}
+
+}  // namespace
+}  // namespace lapdash::testing

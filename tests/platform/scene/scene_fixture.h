@@ -1,0 +1,127 @@
+// Component kinds with a field of every kind, and a fixture that writes scene and prefab files
+// into a fresh folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/reflect/kind_builder.h"
+#include "platform/scene/scene_loader.h"
+
+namespace lapdash::testing {
+
+// Every creation call of every Probe, as "label:Call" (Awake also names its target).
+inline std::vector<std::string>& SceneCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+enum class Mood { Calm, Angry };
+
+// A component with a field of each kind scene files can set.
+class Probe : public Component {
+ public:
+  std::string label = "p";
+  bool flag = false;
+  int count = 0;
+  float speed = 0.0f;
+  Vector3 offset;
+  Color tint;
+  Mood mood = Mood::Calm;
+  SceneObject* target = nullptr;
+  Transform* anchor = nullptr;
+  Probe* partner = nullptr;
+  std::vector<int> steps;
+  std::array<float, 2> range{};
+
+  // Awake names the target, so tests see that references were set before creation calls.
+  void Awake() override {
+    SceneCalls().push_back(label + ":Awake:" + (target ? target->name : std::string("-")));
+  }
+  void OnEnable() override { SceneCalls().push_back(label + ":OnEnable"); }
+};
+
+// A second kind, for references of the wrong kind and overrides of a kind the root lacks.
+class Marker : public Component {
+ public:
+  int value = 0;
+};
+
+inline void RegisterSceneTestKinds() {
+  RegisterEnum<Mood>("Mood", {{"Calm", 0}, {"Angry", 1}});
+  RegisterKind<Probe>("Probe")
+      .Field("label", &Probe::label)
+      .Field("flag", &Probe::flag)
+      .Field("count", &Probe::count)
+      .Field("speed", &Probe::speed)
+      .Field("offset", &Probe::offset)
+      .Field("tint", &Probe::tint)
+      .Field("mood", &Probe::mood)
+      .Field("target", &Probe::target)
+      .Field("anchor", &Probe::anchor)
+      .Field("partner", &Probe::partner)
+      .Field("steps", &Probe::steps)
+      .Field("range", &Probe::range);
+  RegisterKind<Marker>("Marker").Field("value", &Marker::value);
+}
+
+// A headless engine and a folder of its own (the assets folder prefab paths are under).
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSceneTestKinds();
+    SceneCalls().clear();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "lapdash_scene_" + std::to_string(getpid()) + "_" + test->test_suite_name() +
+                       "_" + test->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';  // parameterized tests have slashes in their names
+    }
+    dir_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    options.assetsDir = dir_.string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Writes text to a file under the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = dir_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // The folder's path.
+  std::string Dir() const { return dir_.string(); }
+
+  // Loads a scene file into the engine; fails the test on an error.
+  void Load(const std::string& path) {
+    auto error = LoadSceneFile(engine, path, options);
+    ASSERT_FALSE(error) << *error;
+  }
+
+  // The object with this name, active or not; fails the test when there is none.
+  SceneObject& Object(const std::string& name) {
+    for (const auto& object : engine.Objects()) {
+      if (object->name == name) return *object;
+    }
+    ADD_FAILURE() << "no object named " << name;
+    return *engine.Objects().front();
+  }
+
+  Engine engine{EngineSettings{1.0 / 60.0}};
+  SceneLoadOptions options;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace lapdash::testing

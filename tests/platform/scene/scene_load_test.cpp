@@ -1,0 +1,129 @@
+// Good scene files: objects, transforms, parents, field values, references and creation calls.
+#include "platform/scene/scene_list_file.h"
+#include "platform/scene/scene_loader.h"
+#include "scene_fixture.h"
+
+namespace lapdash::testing {
+namespace {
+
+// Every field kind, references by object id and by component id, a parent declared after its
+// child, an inactive object and a disabled component.
+constexpr const char* kScene = R"({"objects": [
+  {"id": 1, "name": "Child", "parent": 2, "position": [1, 0, 0], "tag": "Kid", "layer": 3,
+   "components": [{"type": "Probe", "id": 10, "fields": {"label": "child", "target": 2}}]},
+  {"id": 2, "name": "Parent", "position": [0, 5, 0], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+   "components": [{"type": "Probe", "fields": {
+     "label": "parent", "flag": true, "count": -3, "speed": 2.5, "offset": [1, 2, 3],
+     "tint": [0.5, 0.25, 1], "mood": "Angry", "target": 1, "anchor": 1, "partner": 10,
+     "steps": [3, 1, 2], "range": [0.5, 1.5]}}]},
+  {"id": 3, "name": "Sleeper", "active": false,
+   "components": [{"type": "Probe", "fields": {"label": "sleeper", "mood": 1, "partner": 2}}]},
+  {"id": 4, "name": "Muted",
+   "components": [{"type": "Probe", "enabled": false, "fields": {"label": "muted"}}]}
+]})";
+
+TEST_F(SceneTest, BuildsObjectsTransformsAndFieldValues) {
+  Load(Write("scene.json", kScene));
+  ASSERT_EQ(engine.Objects().size(), 4u);
+  EXPECT_EQ(engine.Objects()[0]->name, "Child") << "objects are created in file order";
+  SceneObject& parent = Object("Parent");
+  SceneObject& child = Object("Child");
+  EXPECT_EQ(child.GetTransform().Parent(), &parent.GetTransform());
+  EXPECT_EQ(child.tag, "Kid");
+  EXPECT_EQ(child.layer, 3);
+  // Local values are relative to the parent: its yaw of 90 turns local +x into -z, its scale
+  // doubles the offset.
+  const Vector3 world = child.GetTransform().Position();
+  EXPECT_NEAR(world.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(world.y, 5.0f, 1e-5f);
+  EXPECT_NEAR(world.z, -2.0f, 1e-5f);
+  EXPECT_NEAR(parent.GetTransform().LocalEulerAngles().y, 90.0f, 1e-3f);
+  EXPECT_EQ(parent.GetTransform().LocalScale(), Vector3(2, 2, 2));
+
+  const auto* p = parent.GetComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->flag);
+  EXPECT_EQ(p->count, -3);
+  EXPECT_EQ(p->speed, 2.5f);
+  EXPECT_EQ(p->offset, Vector3(1, 2, 3));
+  EXPECT_EQ(p->tint.g, 0.25f);
+  EXPECT_EQ(p->tint.a, 1.0f);
+  EXPECT_EQ(p->mood, Mood::Angry);
+  EXPECT_EQ(p->target, &child);
+  EXPECT_EQ(p->anchor, &child.GetTransform());
+  EXPECT_EQ(p->partner, child.GetComponent<Probe>()) << "a component id names that component";
+  EXPECT_EQ(p->steps, (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(p->range[1], 1.5f);
+
+  SceneObject& sleeper = Object("Sleeper");
+  EXPECT_FALSE(sleeper.ActiveSelf());
+  EXPECT_EQ(sleeper.GetComponent<Probe>()->mood, Mood::Angry) << "enumerations by value too";
+  EXPECT_EQ(sleeper.GetComponent<Probe>()->partner, p) << "an object id names its component";
+  EXPECT_FALSE(Object("Muted").GetComponent<Probe>()->IsEnabled());
+}
+
+TEST_F(SceneTest, CreationCallsRunInFileOrderAfterEveryFieldIsSet) {
+  Load(Write("scene.json", kScene));
+  // Child's Awake already sees its target although Parent comes later in the file; the
+  // inactive object waits, and the disabled component gets Awake without OnEnable.
+  EXPECT_EQ(SceneCalls(),
+            (std::vector<std::string>{"child:Awake:Parent", "child:OnEnable", "parent:Awake:Child",
+                                      "parent:OnEnable", "muted:Awake:-"}));
+  SceneCalls().clear();
+  Object("Sleeper").SetActive(true);
+  EXPECT_EQ(SceneCalls(), (std::vector<std::string>{"sleeper:Awake:-", "sleeper:OnEnable"}));
+}
+
+TEST_F(SceneTest, ChildrenKeepFileOrderAndDefaultsApply) {
+  Load(Write("scene.json", R"({"objects": [
+    {"id": 1, "name": "Root"},
+    {"name": "B", "parent": 1},
+    {"name": "A", "parent": 1, "keep": true}
+  ]})"));
+  Transform& root = Object("Root").GetTransform();
+  ASSERT_EQ(root.ChildCount(), 2);
+  EXPECT_EQ(root.GetChild(0)->GetObject().name, "B");
+  EXPECT_EQ(root.Find("A"), root.GetChild(1));
+  SceneObject& b = Object("B");
+  EXPECT_EQ(b.tag, "Untagged");
+  EXPECT_EQ(b.layer, 0);
+  EXPECT_TRUE(b.ActiveSelf());
+  EXPECT_EQ(b.GetTransform().LocalScale(), Vector3::One());
+}
+
+// Kept objects (a kept child keeps its whole tree) survive a scene-list load of another scene.
+TEST_F(SceneTest, KeptObjectsSurviveLoadingAnotherScene) {
+  Write("first.json", R"({"objects": [
+    {"id": 1, "name": "Music", "keep": true,
+     "components": [{"type": "Probe", "fields": {"label": "music"}}]},
+    {"id": 2, "name": "Hud"},
+    {"id": 3, "name": "HudLabel", "parent": 2, "keep": true},
+    {"id": 4, "name": "Level", "components": [{"type": "Probe", "fields": {"label": "level1"}}]}
+  ]})");
+  Write("second.json", R"({"objects": [
+    {"id": 1, "name": "Level2", "components": [{"type": "Probe", "fields": {"label": "level2"}}]}
+  ]})");
+  const std::string listPath = Write("scenes.json", R"({"scenes": [
+    {"name": "First", "file": "first.json"}, {"name": "Second", "file": "second.json"}]})");
+  SceneList list;
+  auto error = ReadSceneListFile(listPath, list);
+  ASSERT_FALSE(error) << *error;
+  engine.SetSceneList(list);
+  InstallSceneLoader(engine, options);
+  ASSERT_TRUE(engine.LoadSceneNow(0));
+  engine.Frame();
+  SceneCalls().clear();
+
+  engine.LoadScene("Second");
+  engine.Frame();
+  EXPECT_EQ(engine.ActiveSceneIndex(), 1);
+  std::vector<std::string> names;
+  for (const auto& object : engine.Objects())
+    names.push_back(object->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Music", "Hud", "HudLabel", "Level2"}));
+  EXPECT_EQ(SceneCalls(), (std::vector<std::string>{"level2:Awake:-", "level2:OnEnable"}))
+      << "kept objects are not created again";
+}
+
+}  // namespace
+}  // namespace lapdash::testing
