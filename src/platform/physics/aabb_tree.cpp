@@ -22,23 +22,6 @@ PreparedRay PreparedRay::Make(Vector3 origin, Vector3 direction) {
   return ray;
 }
 
-float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT) {
-  float tMin = 0.0f;
-  float tMax = maxT;
-  for (int i = 0; i < 3; ++i) {
-    float o = ray.origin[i];
-    if (ray.parallel & (1 << i)) {
-      if (o < box.min[i] || o > box.max[i]) return -1.0f;
-      continue;
-    }
-    float t1 = (box.min[i] - o) * ray.inverse[i];
-    float t2 = (box.max[i] - o) * ray.inverse[i];
-    tMin = std::max(tMin, std::min(t1, t2));
-    tMax = std::min(tMax, std::max(t1, t2));
-  }
-  return tMin <= tMax ? tMin : -1.0f;
-}
-
 std::int32_t AabbTree::AllocateNode() {
   if (freeList_ == kNull) {
     nodes_.emplace_back();

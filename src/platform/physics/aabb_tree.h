@@ -2,6 +2,7 @@
 // a ray may touch.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -24,7 +25,24 @@ struct PreparedRay {
 
 // The distance along ray where it enters box, or a negative number when it misses the box
 // within [0, maxT]. Boundaries count as inside (a ray touching a face enters the box).
-float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT);
+inline float RayEnterAabb(const PreparedRay& ray, const Aabb& box, float maxT) {
+  // Inline and unrolled: the broadphase walk spends most of its time here. The parallel test
+  // branches the same way at every node of one ray, so it predicts well.
+  float tMin = 0.0f;
+  float tMax = maxT;
+  auto slab = [&](int bit, float o, float inverse, float lo, float hi) {
+    if (ray.parallel & bit) return o >= lo && o <= hi;
+    float t1 = (lo - o) * inverse;
+    float t2 = (hi - o) * inverse;
+    tMin = std::max(tMin, std::min(t1, t2));
+    tMax = std::min(tMax, std::max(t1, t2));
+    return true;
+  };
+  if (!slab(1, ray.origin.x, ray.inverse.x, box.min.x, box.max.x)) return -1.0f;
+  if (!slab(2, ray.origin.y, ray.inverse.y, box.min.y, box.max.y)) return -1.0f;
+  if (!slab(4, ray.origin.z, ray.inverse.z, box.min.z, box.max.z)) return -1.0f;
+  return tMin <= tMax ? tMin : -1.0f;
+}
 
 // Whether two boxes overlap (touching counts).
 inline bool AabbOverlap(const Aabb& a, const Aabb& b) {
