@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/character_mover.h"
 #include "platform/physics/overlap.h"
 #include "platform/physics/physics_fixture.h"
 
@@ -276,6 +277,27 @@ TEST_F(TriggerEventsTest, HandlersMayChangeTheScene) {
   StepPhysics();
   EXPECT_EQ(Take(), (Lines{"mover:Exit:runner", "runner:Exit:mover"}));
   EXPECT_TRUE(runner.GetObject().ActiveInHierarchy());
+}
+
+// The real character mover walks through a volume by Move: it is not blocked by it, and both
+// objects hear the enter and, once it is through, the exit.
+TEST_F(TriggerEventsTest, CharacterMoverWalksThroughAVolume) {
+  SceneObject& runner = engine.CreateObject("runner");
+  runner.GetTransform().SetPosition({-5, 1.1f, 0});
+  auto* mover = runner.AddComponent<CharacterMover>();
+  runner.AddComponent<TriggerLog>();
+  AddBox("floor", {0, -0.5f, 0}, {}, {40, 1, 4});
+  AddVolume("pool", {0, 1, 0}, {2, 2, 2});
+  Lines seen;
+  for (int frame = 0; frame < 60; ++frame) {
+    mover->Move({0.2f, -0.05f, 0});
+    StepPhysics();
+    for (const std::string& e : Take())
+      seen.push_back(e);
+  }
+  EXPECT_GT(runner.GetTransform().Position().x, 5.0f) << "the volume does not block the mover";
+  EXPECT_EQ(seen, (Lines{"pool:Enter:runner", "runner:Enter:pool", "pool:Exit:runner",
+                         "runner:Exit:pool"}));
 }
 
 // Runners walking among volumes, some of which slide about, grow or switch off and on: after
