@@ -1,0 +1,164 @@
+// The real lapdash executable on bad input: exit status 2, one line on stderr, no trace, and the
+// preferences file untouched.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace lapdash::testing {
+namespace {
+
+const std::string kList = LAPDASH_SOURCE_DIR "/assets/scenes/scenes.json";
+constexpr const char* kPrefsText = "{\"version\": 1, \"values\": {\"CurrentLevel\": 4}}\n";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class SimExitTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    std::ofstream(Path("prefs/prefs.json"), std::ios::binary) << kPrefsText;
+  }
+
+  // Runs lapdash with args (each quoted), capturing its output and error streams.
+  Outcome Lapdash(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + LAPDASH_EXE + "' --log '" + Path("log.txt") + "'";
+    for (const std::string& arg : args)
+      command += " '" + arg + "'";
+    command += " > '" + Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
+    Outcome outcome;
+    const int raw = std::system(command.c_str());
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(Path("out.txt"));
+    outcome.err = ReadText(Path("err.txt"));
+    return outcome;
+  }
+};
+
+struct BadRunCase {
+  const char* name;
+  std::vector<std::string> args;  // after "sim"; "{fx}" is the fixtures folder
+  std::string expected;           // the whole stderr line, without its newline
+};
+
+void PrintTo(const BadRunCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string Expand(std::string text) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"{fx}", kFixtures}, {"{list}", kList}}) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+const BadRunCase kBadRuns[] = {
+    {"MissingFile",
+     {"/nonexistent/scene.json"},
+     "lapdash sim: /nonexistent/scene.json: cannot read the file (no such file)"},
+    {"MalformedJson",
+     {"{fx}/malformed.json"},
+     "lapdash sim: {fx}/malformed.json:4:5: malformed JSON: syntax error while parsing array - "
+     "unexpected '{'; expected ']'"},
+    {"UnknownComponentKind",
+     {"{fx}/unknown_kind.json"},
+     "lapdash sim: {fx}/unknown_kind.json: object 'Spinner' (id 1): field 'components[0].type': "
+     "unknown component kind \"Spiner\""},
+    {"UnknownField",
+     {"{fx}/unknown_field.json"},
+     "lapdash sim: {fx}/unknown_field.json: object 'Spinner' (id 1): field 'Spinner.speed': "
+     "Spinner has no such field"},
+    {"UnknownEnumerationValue",
+     {"{fx}/unknown_enum.json"},
+     "lapdash sim: {fx}/unknown_enum.json: object 'Spinner' (id 1): field 'Spinner.axis': "
+     "unknown SpinAxis value \"W\""},
+    {"WrongType",
+     {"{fx}/wrong_type.json"},
+     "lapdash sim: {fx}/wrong_type.json: object 'Blinker' (id 1): field 'Blinker.interval': "
+     "expected a number, got a string"},
+    {"DanglingReference",
+     {"{fx}/dangling.json"},
+     "lapdash sim: {fx}/dangling.json: object 'Blinker' (id 1): field 'Blinker.target': no "
+     "object has id 2"},
+    {"WatchUnknownObject",
+     {"Dev", "--watch", "Nobody.Spinner.angle"},
+     "lapdash sim: --watch Nobody.Spinner.angle: no object is named 'Nobody'"},
+    {"WatchUnknownKind",
+     {"Dev", "--watch", "Spinner.Spiner.angle"},
+     "lapdash sim: --watch Spinner.Spiner.angle: unknown component kind \"Spiner\""},
+    {"WatchKindNotOnObject",
+     {"Dev", "--watch", "Spinner.Launcher.delay"},
+     "lapdash sim: --watch Spinner.Launcher.delay: object 'Spinner' has no Launcher component"},
+    {"WatchUnknownField",
+     {"0", "--watch", "Spinner.Spinner.angle", "Spinner.Spinner.speed"},
+     "lapdash sim: --watch Spinner.Spinner.speed: Spinner has no field 'speed'"},
+    {"WatchNotAPath",
+     {"Dev", "--watch", "Spinner"},
+     "lapdash sim: --watch Spinner: expected OBJECT.Component.field"},
+    {"UnknownSceneName",
+     {"Nowhere"},
+     "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev)"},
+    {"SceneIndexOutOfRange",
+     {"5"},
+     "lapdash sim: scene index 5 is out of range: {list} has 1 scenes"},
+    {"ZeroFrameTime",
+     {"Dev", "--dt", "0"},
+     "lapdash sim: --dt must be more than 0 and at most 0.333333 seconds"},
+    {"FramesNotANumber",
+     {"Dev", "--frames", "many"},
+     "lapdash: Could not convert: --frames = many"},
+};
+
+class BadRunTest : public SimExitTest, public ::testing::WithParamInterface<BadRunCase> {};
+
+TEST_P(BadRunTest, ExitsWithTwoAndOneLineAndLeavesPrefsAlone) {
+  const BadRunCase& c = GetParam();
+  std::vector<std::string> args = {"sim"};
+  for (const std::string& arg : c.args)
+    args.push_back(Expand(arg));
+  args.insert(args.end(), {"--prefs", Path("prefs/prefs.json"), "--trace", Path("trace.jsonl")});
+  const Outcome outcome = Lapdash(args);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, Expand(c.expected) + "\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(ReadText(Path("prefs/prefs.json")), kPrefsText);
+  EXPECT_EQ(PrefsFolderListing(), "prefs.json") << "no temporary or kept-aside file either";
+  EXPECT_FALSE(std::filesystem::exists(Path("trace.jsonl")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadRunTest, ::testing::ValuesIn(kBadRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimExitTest, GoodRunWritesTheTraceFile) {
+  const Outcome outcome =
+      Lapdash({"sim", "Dev", "--frames", "3", "--watch", "Countdown.Countdown.text", "--trace",
+               Path("trace.jsonl"), "--prefs", Path("prefs/prefs.json")});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  const std::string trace = ReadText(Path("trace.jsonl"));
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 4);
+  EXPECT_EQ(trace.substr(0, trace.find('\n')),
+            "{\"frame\":1,\"time\":0.016666668,\"realTime\":0.016666666666666666,"
+            "\"timeScale\":0.0,\"tap\":false,\"watch\":{\"Countdown.Countdown.text\":\"3\"}}");
+}
+
+TEST_F(SimExitTest, PlayWithoutAWindowRunsTheSampleAndPrintsTheSummary) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"play"}}) {
+    const Outcome outcome = Lapdash(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("{\"summary\":{\"frames\":300,"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\"taps\":2,"), std::string::npos) << outcome.out;
+  }
+}
+
+}  // namespace
+}  // namespace lapdash::testing
