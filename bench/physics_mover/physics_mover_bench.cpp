@@ -39,45 +39,45 @@ constexpr int kLastSecond = 60;      // steps
 
 // ---- The cases ----
 
-struct BoxSpec {
+struct BoxDef {
   Vector3 center;
   Vector3 size;
   Vector3 euler;  // degrees
 };
 
-struct RunnerSpec {
+struct RunnerDef {
   Vector3 start;
   Vector3 run;  // units per second
 };
 
 struct Case {
   std::string name;
-  std::vector<BoxSpec> boxes;
-  std::vector<RunnerSpec> runners;
+  std::vector<BoxDef> boxes;
+  std::vector<RunnerDef> runners;
   float stepOffset = 0.5f;
   bool flatGround = false;  // every move should be grounded
   bool shouldRun = true;    // runners should keep going (stuck counts those that do not)
   // For cases that should stop the runners: whether a runner's position got through.
-  std::function<bool(const RunnerSpec&, Vector3)> through;
+  std::function<bool(const RunnerDef&, Vector3)> through;
 };
 
 float LaneZ(int i) {
   return static_cast<float>(i) * kLane;
 }
 
-BoxSpec Floor(Vector3 offset = {}) {
+BoxDef Floor(Vector3 offset = {}) {
   return {offset + Vector3(95, -0.5f, LaneZ(kRunners) * 0.5f), {240, 1, LaneZ(kRunners) + 20}, {}};
 }
 
-std::vector<RunnerSpec> Lanes(Vector3 run, Vector3 offset = {}) {
-  std::vector<RunnerSpec> runners;
+std::vector<RunnerDef> Lanes(Vector3 run, Vector3 offset = {}) {
+  std::vector<RunnerDef> runners;
   for (int i = 0; i < kRunners; ++i)
     runners.push_back({offset + Vector3(0, kRest, LaneZ(i)), run});
   return runners;
 }
 
 // A ramp rising towards +x at angle degrees, its lower edge on the floor at x = x0.
-BoxSpec Ramp(float degrees, float x0) {
+BoxDef Ramp(float degrees, float x0) {
   const float length = 400, thickness = 2, c = std::cos(degrees * kDeg2Rad),
               s = std::sin(degrees * kDeg2Rad);
   // Put the box's local corner (-length/2, +thickness/2) at (x0, 0).
@@ -118,7 +118,7 @@ std::vector<Case> MakeCases() {
            false,
            h < 0.5f,
            nullptr};
-    if (h > 0.5f) c.through = [](const RunnerSpec&, Vector3 p) { return p.x > 20.0f; };
+    if (h > 0.5f) c.through = [](const RunnerDef&, Vector3 p) { return p.x > 20.0f; };
     cases.push_back(std::move(c));
   }
   for (float degrees : {30.0f, 44.0f, 46.0f, 60.0f}) {
@@ -131,7 +131,7 @@ std::vector<Case> MakeCases() {
            nullptr};
     // Too steep: getting more than a step offset up the ramp is climbing it.
     if (degrees > 45.0f)
-      c.through = [](const RunnerSpec& r, Vector3 p) { return p.y > r.start.y + 0.6f; };
+      c.through = [](const RunnerDef& r, Vector3 p) { return p.y > r.start.y + 0.6f; };
     cases.push_back(std::move(c));
   }
   {
@@ -144,7 +144,7 @@ std::vector<Case> MakeCases() {
       c.boxes.push_back({{5, 1.5f, z + 1.4f + 0.5f}, {12, 3, 1}, {}});
       c.runners.push_back({{0, kRest, z - 1.0f}, Vector3(1, 0, 1).Normalized() * kRunSpeed});
     }
-    c.through = [](const RunnerSpec& r, Vector3 p) {
+    c.through = [](const RunnerDef& r, Vector3 p) {
       return p.x > 10.0f - 0.5f || p.z > r.start.z + 1.0f + 1.4f - 0.5f;
     };
     cases.push_back(std::move(c));
@@ -153,7 +153,7 @@ std::vector<Case> MakeCases() {
     Case c{"thin_wall_30", {Floor()}, Lanes({30, 0, 0}), 0.5f, true, false, nullptr};
     for (int i = 0; i < kRunners; ++i)
       c.boxes.push_back({{20, 1.5f, LaneZ(i)}, {0.05f, 3, 2.5f}, {}});
-    c.through = [](const RunnerSpec&, Vector3 p) { return p.x > 20.0f; };
+    c.through = [](const RunnerDef&, Vector3 p) { return p.x > 20.0f; };
     cases.push_back(std::move(c));
   }
   {
@@ -198,13 +198,13 @@ struct Record {
 class OurWorld {
  public:
   explicit OurWorld(const Case& c) : case_(c) {
-    for (const BoxSpec& b : c.boxes) {
+    for (const BoxDef& b : c.boxes) {
       SceneObject& object = engine_.CreateObject("Box");
       object.GetTransform().SetPosition(b.center);
       object.GetTransform().SetEulerAngles(b.euler);
       object.AddComponent<BoxCollider>()->size = b.size;
     }
-    for (const RunnerSpec& r : c.runners) {
+    for (const RunnerDef& r : c.runners) {
       SceneObject& object = engine_.CreateObject("Runner");
       object.GetTransform().SetPosition(r.start);
       auto* mover = object.AddComponent<CharacterMover>();
@@ -251,7 +251,7 @@ class BulletWorld {
   explicit BulletWorld(const Case& c) : case_(c) {
     broadphase_.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback_);
     world_.setGravity(btVector3(0, -kGravity, 0));
-    for (const BoxSpec& b : c.boxes) {
+    for (const BoxDef& b : c.boxes) {
       auto shape = std::make_unique<btBoxShape>(Bt(b.size * 0.5f));
       auto object = std::make_unique<btCollisionObject>();
       object->setCollisionShape(shape.get());
@@ -262,7 +262,7 @@ class BulletWorld {
       boxShapes_.push_back(std::move(shape));
       boxes_.push_back(std::move(object));
     }
-    for (const RunnerSpec& r : c.runners) {
+    for (const RunnerDef& r : c.runners) {
       auto ghost = std::make_unique<btPairCachingGhostObject>();
       ghost->setCollisionShape(&capsule_);
       ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
