@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
 #include "platform/reflect/kind_builder.h"
 
@@ -64,6 +65,8 @@ void RegisterPhysicsKinds() {
   PutField(capsule, SettingField("height", &CapsuleCollider::height));
   PutField(capsule, SettingField("center", &CapsuleCollider::center));
   PutField(capsule, SettingField("direction", &CapsuleCollider::direction));
+
+  RegisterCharacterMover();
 }
 
 }  // namespace lapdash
