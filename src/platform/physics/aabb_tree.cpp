@@ -65,7 +65,7 @@ bool AabbTree::Move(std::int32_t leaf, const Aabb& tight, float margin, Vector3 
   const Aabb& fat = nodes_[Index(leaf)].box;
   Aabb wanted = AabbFatten(tight, margin);
   // Room for the next few moves of the same kind (Box2D's predictive fattening).
-  constexpr float kAhead = 4.0f;
+  constexpr float kAhead = 8.0f;
   for (int i = 0; i < 3; ++i) {
     float ahead = displacement[i] * kAhead;
     if (ahead < 0.0f) {

@@ -349,7 +349,7 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion ro
 
 const PhysicsWorld::NearVolumes& PhysicsWorld::VolumesNear(Proxy& side) {
   // Room for a runner's few steps of movement before the list must be found again, in units.
-  constexpr float kNearSlack = 1.5f;
+  constexpr float kNearSlack = 2.0f;
   if (side.nearVolumes < 0) {
     if (!freeNearVolumes_.empty()) {
       side.nearVolumes = freeNearVolumes_.back();
