@@ -242,8 +242,8 @@ void TimeBatches(benchmark::State& state, const Scene& scene, Cast&& cast) {
     auto stop = std::chrono::steady_clock::now();
     perRay.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / kBatch);
   }
-  // hits feeds a counter, which keeps the casts from being optimized away. (DoNotOptimize on
-  // it is miscompiled by g++ 12 at -O3 with this benchmark library's "+r,m" constraint.)
+  // hits feeds a counter, which keeps the casts from being optimized away. (Passing it to
+  // DoNotOptimize gave garbage counts in g++ 12 -O3 builds here, so it is not.)
   std::sort(perRay.begin(), perRay.end());
   auto at = [&](double q) {
     return perRay.empty()
