@@ -1,8 +1,8 @@
 #include "platform/scene/json_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace lapdash {
 
@@ -53,13 +53,16 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& err
     error = path + ": cannot read the file (it is a folder)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     error = path + ": cannot read the file (it cannot be opened)";
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // One read of the whole file: scene files run to megabytes.
+  std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!in) {
     error = path + ": cannot read the file (read error)";
     return false;
   }
