@@ -1,7 +1,7 @@
 // Frame dispatch, delayed calls and routine resumes of the engine core.
 #include <benchmark/benchmark.h>
 
-#include "alloc_counter.h"
+#include "common/alloc_counter.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
 

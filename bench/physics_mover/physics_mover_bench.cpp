@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "physics_mover/alloc_counter.h"
+#include "common/alloc_counter.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/math/quaternion.h"
@@ -366,12 +366,12 @@ void RunCase(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     world.Reset();
-    const std::uint64_t before = AllocationCount();
+    const std::uint64_t before = bench::AllocationCount();
     state.ResumeTiming();
     for (int step = 0; step < kSteps; ++step)
       world.Step(step, record);
     benchmark::ClobberMemory();
-    allocations = AllocationCount() - before;
+    allocations = bench::AllocationCount() - before;
   }
   Report(state, c, record);
   // Of the last run (earlier runs warmed the buffers up).

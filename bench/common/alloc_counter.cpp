@@ -1,5 +1,4 @@
-// A replaced operator new that counts; in its own file so that no caller inlines the pair.
-#include "physics_mover/alloc_counter.h"
+#include "common/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,7 +6,7 @@
 
 namespace {
 std::atomic<std::uint64_t> allocations{0};
-}  // namespace
+}
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
@@ -21,8 +20,8 @@ void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 
-namespace lapdash {
+namespace lapdash::bench {
 std::uint64_t AllocationCount() {
   return allocations.load(std::memory_order_relaxed);
 }
-}  // namespace lapdash
+}  // namespace lapdash::bench
