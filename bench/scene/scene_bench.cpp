@@ -11,6 +11,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
+#include "platform/scene/json_file.h"
 #include "platform/scene/scene_builder.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_loader.h"
@@ -144,7 +145,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
 
-// Reading the file: JSON parse plus the checks of shape, kinds, fields, ids and parents.
+// Reading the file: the JSON text taken apart, plus the checks of shape, kinds, fields, ids and
+// parents.
 void BM_ReadSceneFile(benchmark::State& state) {
   const std::string& path = ScenePath();
   for (auto _ : state) {
@@ -156,6 +158,19 @@ void BM_ReadSceneFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadSceneFile)->Unit(benchmark::kMillisecond);
+
+// For comparison: parsing the file into a whole JSON document (nlohmann-json) and freeing it,
+// which the reader avoids by taking the text apart as it streams.
+void BM_ParseJson(benchmark::State& state) {
+  const std::string& path = ScenePath();
+  for (auto _ : state) {
+    nlohmann::json doc;
+    std::string error;
+    if (!ReadJsonFile(path, doc, error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(doc.size());
+  }
+}
+BENCHMARK(BM_ParseJson)->Unit(benchmark::kMillisecond);
 
 // The trial build that checks every field value in a scratch engine.
 void BM_CheckFieldValues(benchmark::State& state) {

@@ -19,30 +19,36 @@ void LineAndColumn(std::string_view text, std::size_t offset, int& line, int& co
   column = static_cast<int>(offset - lineStart) + 1;
 }
 
+std::string MalformedJsonLine(const std::string& path, std::string_view text, std::size_t byte,
+                              std::string_view what) {
+  // Point at the byte the parser stopped on. Its message starts with a prefix and its own line
+  // count (which counts a line break it stopped on as the next line); the file position
+  // replaces both.
+  int line = 1;
+  int column = 1;
+  LineAndColumn(text, byte > 0 ? byte - 1 : 0, line, column);
+  std::string_view message = what;
+  const std::size_t columnAt = message.find(", column ");
+  if (columnAt != std::string_view::npos) {
+    const std::size_t colon = message.find(": ", columnAt);
+    if (colon != std::string_view::npos) message = message.substr(colon + 2);
+  }
+  return path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+         ": malformed JSON: " + std::string(message);
+}
+
 bool ParseJsonText(const std::string& path, std::string_view text, nlohmann::json& out,
                    std::string& error) {
   try {
     out = nlohmann::json::parse(text.begin(), text.end());
     return true;
   } catch (const nlohmann::json::parse_error& e) {
-    // The parser counts the bytes it read, the bad one included; point at that byte. Its own
-    // message starts with a prefix and its own line count, which the file position replaces.
-    int line = 1;
-    int column = 1;
-    LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
-    std::string message = e.what();
-    const std::size_t columnAt = message.find(", column ");
-    if (columnAt != std::string::npos) {
-      const std::size_t colon = message.find(": ", columnAt);
-      if (colon != std::string::npos) message = message.substr(colon + 2);
-    }
-    error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-            ": malformed JSON: " + message;
+    error = MalformedJsonLine(path, text, e.byte, e.what());
     return false;
   }
 }
 
-bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(status)) {
@@ -59,14 +65,19 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& err
     return false;
   }
   // One read of the whole file: scene files run to megabytes.
-  std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  text.assign(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
   in.seekg(0);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (!in) {
     error = path + ": cannot read the file (read error)";
     return false;
   }
-  return ParseJsonText(path, text, out, error);
+  return true;
+}
+
+bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
+  std::string text;
+  return ReadTextFile(path, text, error) && ParseJsonText(path, text, out, error);
 }
 
 }  // namespace lapdash

@@ -143,7 +143,7 @@ class Builder {
                          const SceneFile& file, int index, std::string& error) {
     std::string detail;
     for (const FieldValue& v : values) {
-      if (!v.field->read(component, *v.value, resolver, detail)) {
+      if (!v.field->read(component, v.value, resolver, detail)) {
         error = file.ErrorLine(index, kind.name + "." + v.field->name, detail);
         return false;
       }

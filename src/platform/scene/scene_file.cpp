@@ -7,6 +7,7 @@
 #include "platform/reflect/registry.h"
 #include "platform/res/resources.h"
 #include "platform/scene/json_file.h"
+#include "platform/scene/scene_text.h"
 
 namespace lapdash {
 
@@ -38,29 +39,38 @@ constexpr std::string_view kInstanceKeys[] = {"id",       "prefab",   "name",  "
                                               "position", "rotation", "scale", "overrides"};
 constexpr std::string_view kComponentKeys[] = {"type", "id", "enabled", "fields"};
 
-// Reads and checks one scene or prefab file into a SceneFile; the first problem found (in file
-// order) becomes the error line.
+// The value of a key, or null when the key is not there.
+Json* Find(RawValues& values, std::string_view key) {
+  for (auto& [name, value] : values) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
+
+// Checks the parts of one scene or prefab file into a SceneFile; the first problem found (in
+// file order) becomes the error line.
 class FileChecker {
  public:
   FileChecker(SceneFile& file, SceneFileReader& reader, bool isPrefab)
       : file_(file), reader_(reader), isPrefab_(isPrefab) {}
 
-  bool Check(std::string& error) {
-    const Json& doc = file_.document;
-    if (!doc.is_object()) return Fail(-1, "", "expected an object with an \"objects\" list", error);
-    for (const auto& [key, value] : doc.items()) {
-      if (key != "objects")
-        return Fail(-1, key, "not a key of a scene file (it takes \"objects\")", error);
+  bool Check(RawSceneText& raw, std::string& error) {
+    if (raw.rootNotObject) {
+      return Fail(-1, "", "expected an object with an \"objects\" list", error);
     }
-    auto objects = doc.find("objects");
-    if (objects == doc.end()) return Fail(-1, "objects", "missing", error);
-    if (!objects->is_array()) {
-      return Fail(-1, "objects", "expected a list of objects, got " + TypeOf(*objects), error);
+    if (!raw.otherKeys.empty()) {
+      return Fail(-1, raw.otherKeys.front(), "not a key of a scene file (it takes \"objects\")",
+                  error);
     }
-    file_.objects.resize(objects->size());
-    parentIds_.assign(objects->size(), std::nullopt);
-    for (std::size_t i = 0; i < objects->size(); ++i) {
-      if (!ReadObject(static_cast<int>(i), (*objects)[i], error)) return false;
+    if (!raw.hasObjects) return Fail(-1, "objects", "missing", error);
+    if (raw.objectsNotList) {
+      return Fail(-1, "objects", "expected a list of objects, got " + TypeOf(*raw.objectsNotList),
+                  error);
+    }
+    file_.objects.resize(raw.entries.size());
+    parentIds_.assign(raw.entries.size(), std::nullopt);
+    for (std::size_t i = 0; i < raw.entries.size(); ++i) {
+      if (!ReadObject(static_cast<int>(i), raw.entries[i], error)) return false;
     }
     return ResolveParents(error) && FindRoot(error);
   }
@@ -71,38 +81,41 @@ class FileChecker {
     return false;
   }
 
-  bool ReadObject(int index, const Json& entry, std::string& error) {
+  bool ReadObject(int index, RawEntry& entry, std::string& error) {
     ObjectEntry& object = file_.objects[static_cast<std::size_t>(index)];
-    if (!entry.is_object())
-      return Fail(index, "", "expected an object, got " + TypeOf(entry), error);
-    // The name and id first, so that every later error line can name the object.
-    if (auto it = entry.find("name"); it != entry.end()) {
-      if (!it->is_string())
-        return Fail(index, "name", "expected a text, got " + TypeOf(*it), error);
-      object.name = it->get<std::string>();
+    if (entry.notAnObject) {
+      return Fail(index, "", "expected an object, got " + TypeOf(*entry.notAnObject), error);
     }
-    if (auto it = entry.find("id"); it != entry.end()) {
-      if (!it->is_number_integer()) {
-        return Fail(index, "id", "expected an integer id, got " + TypeOf(*it), error);
+    // The name and id first, so that every later error line can name the object.
+    if (const Json* name = Find(entry.keys, "name")) {
+      if (!name->is_string()) {
+        return Fail(index, "name", "expected a text, got " + TypeOf(*name), error);
       }
-      object.id = it->get<std::int64_t>();
+      object.name = name->get<std::string>();
+    }
+    if (const Json* id = Find(entry.keys, "id")) {
+      if (!id->is_number_integer()) {
+        return Fail(index, "id", "expected an integer id, got " + TypeOf(*id), error);
+      }
+      object.id = id->get<std::int64_t>();
       if (!AddId(*object.id, {index, -1}, index, "id", error)) return false;
     }
-    const bool instance = entry.contains("prefab");
-    for (const auto& [key, value] : entry.items()) {
+    const bool instance = Find(entry.keys, "prefab") != nullptr;
+    if (instance && (entry.hasComponents || entry.componentsNotList)) {
+      return Fail(index, "components", "a prefab instance takes \"overrides\", not \"components\"",
+                  error);
+    }
+    if (!instance && (entry.hasOverrides || entry.overridesNotObject)) {
+      return Fail(index, "overrides", "only a prefab instance takes \"overrides\"", error);
+    }
+    for (auto& [key, value] : entry.keys) {
       if (instance ? !Contains(kInstanceKeys, key) : !Contains(kObjectKeys, key)) {
-        if (instance && key == "components") {
-          return Fail(index, key, "a prefab instance takes \"overrides\", not \"components\"",
-                      error);
-        }
-        if (!instance && key == "overrides") {
-          return Fail(index, key, "only a prefab instance takes \"overrides\"", error);
-        }
         return Fail(index, key, "not a key of an object entry", error);
       }
       if (!ReadObjectKey(index, object, key, value, error)) return false;
     }
-    return true;
+    return instance ? ReadOverrides(index, object, entry, error)
+                    : ReadComponents(index, object, entry, error);
   }
 
   bool ReadObjectKey(int index, ObjectEntry& object, const std::string& key, const Json& value,
@@ -140,12 +153,8 @@ class FileChecker {
       (key == "position"   ? object.position
        : key == "rotation" ? object.rotation
                            : object.scale) = v;
-    } else if (key == "components") {
-      return ReadComponents(index, object, value, error);
     } else if (key == "prefab") {
       return ReadPrefabKey(index, object, value, error);
-    } else if (key == "overrides") {
-      return ReadOverrides(index, object, value, error);
     }
     return true;
   }
@@ -163,20 +172,21 @@ class FileChecker {
     return true;
   }
 
-  bool ReadComponents(int index, ObjectEntry& object, const Json& list, std::string& error) {
-    if (!list.is_array()) {
-      return Fail(index, "components", "expected a list of components, got " + TypeOf(list), error);
+  bool ReadComponents(int index, ObjectEntry& object, RawEntry& entry, std::string& error) {
+    if (entry.componentsNotList) {
+      return Fail(index, "components",
+                  "expected a list of components, got " + TypeOf(*entry.componentsNotList), error);
     }
-    object.components.resize(list.size());
-    for (std::size_t c = 0; c < list.size(); ++c) {
-      const Json& entry = list[c];
+    object.components.resize(entry.components.size());
+    for (std::size_t c = 0; c < entry.components.size(); ++c) {
+      RawComponent& raw = entry.components[c];
       ComponentEntry& component = object.components[c];
       const std::string slot = "components[" + std::to_string(c) + "]";
-      if (!entry.is_object()) {
-        return Fail(index, slot, "expected an object, got " + TypeOf(entry), error);
+      if (raw.notAnObject) {
+        return Fail(index, slot, "expected an object, got " + TypeOf(*raw.notAnObject), error);
       }
-      auto type = entry.find("type");
-      if (type == entry.end()) return Fail(index, slot + ".type", "missing", error);
+      const Json* type = Find(raw.keys, "type");
+      if (!type) return Fail(index, slot + ".type", "missing", error);
       if (!type->is_string()) {
         return Fail(index, slot + ".type", "expected a kind name, got " + TypeOf(*type), error);
       }
@@ -189,9 +199,9 @@ class FileChecker {
         return Fail(index, slot + ".type", "component kind " + kindName + " cannot be created",
                     error);
       }
-      for (const auto& [key, value] : entry.items()) {
+      for (const auto& [key, value] : raw.keys) {
         const std::string field = kindName + "." + key;
-        if (!Contains(kComponentKeys, key)) {
+        if (!Contains(kComponentKeys, key) || key == "fields") {
           return Fail(index, slot + "." + key,
                       "not a key of a component entry (it takes type, id, enabled and fields)",
                       error);
@@ -209,26 +219,26 @@ class FileChecker {
             return Fail(index, field, "expected true or false, got " + TypeOf(value), error);
           }
           component.enabled = value.get<bool>();
-        } else if (key == "fields") {
-          if (!ReadFields(index, *component.kind, value, component.fields, error)) return false;
         }
       }
+      if (raw.fieldsNotObject) {
+        return Fail(index, kindName + ".fields",
+                    "expected an object of field values, got " + TypeOf(*raw.fieldsNotObject),
+                    error);
+      }
+      if (!ReadFields(index, *component.kind, raw.fields, component.fields, error)) return false;
     }
     return true;
   }
 
-  bool ReadFields(int index, const TypeInfo& kind, const Json& fields, std::vector<FieldValue>& out,
+  bool ReadFields(int index, const TypeInfo& kind, RawValues& fields, std::vector<FieldValue>& out,
                   std::string& error) {
-    if (!fields.is_object()) {
-      return Fail(index, kind.name + ".fields",
-                  "expected an object of field values, got " + TypeOf(fields), error);
-    }
     out.reserve(fields.size());
-    for (const auto& [name, value] : fields.items()) {
+    for (auto& [name, value] : fields) {
       const FieldInfo* field = kind.FindField(name);
       if (!field)
         return Fail(index, kind.name + "." + name, kind.name + " has no such field", error);
-      out.push_back({field, &value});
+      out.push_back({field, std::move(value)});
     }
     return true;
   }
@@ -244,23 +254,27 @@ class FileChecker {
     return true;
   }
 
-  bool ReadOverrides(int index, ObjectEntry& object, const Json& value, std::string& error) {
-    if (!value.is_object()) {
-      return Fail(index, "overrides", "expected an object of kind names, got " + TypeOf(value),
+  bool ReadOverrides(int index, ObjectEntry& object, RawEntry& entry, std::string& error) {
+    if (entry.overridesNotObject) {
+      return Fail(index, "overrides",
+                  "expected an object of kind names, got " + TypeOf(*entry.overridesNotObject),
                   error);
     }
-    for (const auto& [kindName, fields] : value.items()) {
-      ComponentOverride& entry = object.overrides.emplace_back();
-      entry.kind = Registry::Global().FindKind(kindName);
-      if (!entry.kind) {
-        return Fail(index, "overrides." + kindName, "unknown component kind \"" + kindName + "\"",
+    for (RawOverride& raw : entry.overrides) {
+      ComponentOverride& override = object.overrides.emplace_back();
+      override.kind = Registry::Global().FindKind(raw.kind);
+      if (!override.kind) {
+        return Fail(index, "overrides." + raw.kind, "unknown component kind \"" + raw.kind + "\"",
                     error);
       }
-      if (!ReadFields(index, *entry.kind, fields, entry.fields, error)) return false;
+      if (raw.notAnObject) {
+        return Fail(index, "overrides." + raw.kind,
+                    "expected an object of field values, got " + TypeOf(*raw.notAnObject), error);
+      }
+      if (!ReadFields(index, *override.kind, raw.fields, override.fields, error)) return false;
     }
     return true;
   }
-
   bool AddId(std::int64_t id, IdTarget target, int index, std::string_view field,
              std::string& error) {
     auto [it, added] = file_.ids.try_emplace(id, target);
@@ -415,11 +429,14 @@ std::shared_ptr<const SceneFile> SceneFileReader::ReadPrefab(std::string_view pr
 
 std::shared_ptr<const SceneFile> SceneFileReader::Read(const std::string& path, bool isPrefab,
                                                        std::string& error) {
+  std::string text;
+  if (!ReadTextFile(path, text, error)) return nullptr;
+  RawSceneText raw;
+  if (!ReadRawSceneText(path, text, raw, error)) return nullptr;
   auto file = std::make_shared<SceneFile>();
   file->path = path;
-  if (!ReadJsonFile(path, file->document, error)) return nullptr;
   FileChecker checker(*file, *this, isPrefab);
-  if (!checker.Check(error)) return nullptr;
+  if (!checker.Check(raw, error)) return nullptr;
   return file;
 }
 

@@ -4,7 +4,9 @@
 // Reading checks everything that can be checked without building: the JSON, the shape of each
 // entry, component kinds and field names, ids, parents and parent cycles, and the prefab files
 // that instances name (read through the same reader, so each is read once per reader). Field
-// values and references are checked by the builder's trial build (scene_builder.h).
+// values and references are checked by the builder's trial build (scene_builder.h). The text is
+// read as a stream of JSON events into the entries directly (no document of the whole file),
+// since building and freeing that document was most of the cost of a load.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ struct SceneFile;
 // One field value of a component entry, still as JSON.
 struct FieldValue {
   const FieldInfo* field = nullptr;
-  const nlohmann::json* value = nullptr;  // points into the owning SceneFile's document
+  nlohmann::json value;
 };
 
 // One component of an object entry.
@@ -75,7 +77,6 @@ struct IdTarget {
 // A scene or prefab file, read and checked.
 struct SceneFile {
   std::string path;                  // as given; error lines name the file by it
-  nlohmann::json document;           // the parsed text, which FieldValue points into
   std::vector<ObjectEntry> objects;  // in file order
   std::unordered_map<std::int64_t, IdTarget> ids;
   int root = -1;  // the index of the only root entry, or -1 when there are several
