@@ -261,6 +261,18 @@ void Engine::DestroyMarked() {
   // Handlers may mark more while this runs: repeat until nothing is left.
   while (destroyPending_) {
     destroyPending_ = false;
+    // An object attached to a dying parent after the parent was marked dies with it.
+    for (bool orphaned = true; orphaned;) {
+      orphaned = false;
+      for (std::size_t i = 0; i < objects_.size(); ++i) {
+        SceneObject& object = *objects_[i];
+        Transform* parent = object.GetTransform().parent_;
+        if (!object.destroyRequested_ && parent && parent->GetObject().destroyRequested_) {
+          MarkForDestruction(object);
+          orphaned = true;
+        }
+      }
+    }
     // Last calls first, while every dying object is still whole.
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       SceneObject& object = *objects_[i];

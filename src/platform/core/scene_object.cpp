@@ -15,6 +15,7 @@ void SceneObject::AdoptComponent(Component* component, std::type_index type, std
   component->object_ = this;
   component->type_ = Registry::Global().FindKind(type);
   component->phases_ = phases;
+  component->destroyRequested_ = destroyRequested_;  // added to a dying object: dies with it
   components_.emplace_back(component);
   engine_->RegisterComponent(*component);
 }

@@ -28,7 +28,9 @@ struct LifecycleCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const LifecycleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LifecycleCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LifecycleTest : public EngineTest, public ::testing::WithParamInterface<LifecycleCase> {
  public:

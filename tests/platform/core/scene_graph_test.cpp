@@ -132,5 +132,18 @@ TEST_F(EngineTest, SceneLoadKeepsMarkedObjectsAndBuildsTheNewScene) {
   EXPECT_EQ(engine.ActiveSceneIndex(), 1) << "bad requests change nothing";
 }
 
+TEST_F(EngineTest, WhatIsAttachedToADyingObjectDiesWithIt) {
+  Recorder& parent = AddRecorder("parent");
+  engine.Destroy(parent.GetObject());
+  // Both come after the mark: a late child object and a late component.
+  SceneObject& child = engine.CreateObject("child", &parent.GetTransform());
+  child.AddComponent<Recorder>()->label = "child";
+  parent.GetObject().AddComponent<Recorder>()->label = "late";
+  Step(1);
+  EXPECT_TRUE(engine.Objects().empty());
+  EXPECT_TRUE(engine.FindComponents<Recorder>().empty());
+  Step(1);  // nothing dangling is called (the sanitizer build would catch it)
+}
+
 }  // namespace
 }  // namespace lapdash::testing
