@@ -15,12 +15,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// "an integer", "a text", ... for error lines.
+// "an integer", "a string", ... for error lines (the words the field readers use).
 std::string TypeOf(const Json& value) {
   if (value.is_number_integer()) return "an integer";
   if (value.is_number()) return "a number";
-  if (value.is_string()) return "a text";
-  if (value.is_boolean()) return "true or false";
+  if (value.is_string()) return "a string";
+  if (value.is_boolean()) return "a boolean";
   if (value.is_null()) return "null";
   if (value.is_array()) return "a list";
   return "an object";

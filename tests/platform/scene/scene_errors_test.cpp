@@ -66,7 +66,7 @@ const BadSceneCase kCases[] = {
      "object"},
     {"ComponentNotAnObject",
      {{"scene.json", Scene(R"({"id": 2, "name": "A", "components": ["Probe"]})")}},
-     "{scene}: object 'A' (id 2): field 'components[0]': expected an object, got a text"},
+     "{scene}: object 'A' (id 2): field 'components[0]': expected an object, got a string"},
     {"FieldsNotAnObject",
      {{"scene.json",
        Scene(R"({"id": 2, "name": "A", "components": [{"type": "Probe", "fields": [1]}]})")}},
