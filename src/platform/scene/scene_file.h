@@ -28,41 +28,41 @@ struct SceneFile;
 
 // One field value of a component entry, still as JSON.
 struct FieldValue {
-  const FieldInfo* field = nullptr;
-  nlohmann::json value;
+  const FieldInfo* field = nullptr;  // the registered field it sets
+  nlohmann::json value;              // the value as written
 };
 
 // One component of an object entry.
 struct ComponentEntry {
-  const TypeInfo* kind = nullptr;
+  const TypeInfo* kind = nullptr;  // the registered kind of "type"
   std::optional<std::int64_t> id;  // in the file's id space, shared with objects
-  bool enabled = true;
+  bool enabled = true;             // the component's enabled flag
   std::vector<FieldValue> fields;  // in file order
 };
 
 // Field values a prefab instance sets on the first component of a kind on the prefab's root.
 struct ComponentOverride {
-  const TypeInfo* kind = nullptr;
-  std::vector<FieldValue> fields;
+  const TypeInfo* kind = nullptr;  // the kind whose first component on the root is set
+  std::vector<FieldValue> fields;  // in file order, after the prefab's own values
 };
 
 // One object entry: a plain object, or an instance of a prefab. Unset values of an instance keep
 // the prefab root's; unset values of a plain object take the defaults.
 struct ObjectEntry {
-  std::optional<std::int64_t> id;
-  std::optional<std::string> name;
-  std::optional<std::string> tag;
-  std::optional<int> layer;
-  std::optional<bool> active;
+  std::optional<std::int64_t> id;   // in the file's id space
+  std::optional<std::string> name;  // the object's name
+  std::optional<std::string> tag;   // the object's tag
+  std::optional<int> layer;         // 0-31
+  std::optional<bool> active;       // the object's own active flag
   bool keep = false;                // kept through scene loads (marks the object's root)
   int parent = -1;                  // index of the parent entry in the same file, or -1 for a root
   std::optional<Vector3> position;  // local, units
   std::optional<Vector3> rotation;  // local Euler angles, degrees
   std::optional<Vector3> scale;     // local
-  std::vector<ComponentEntry> components;
+  std::vector<ComponentEntry> components;       // of a plain object, in the order they are added
   std::string prefab;                           // the prefab path as written; empty: plain object
   std::shared_ptr<const SceneFile> prefabFile;  // the prefab, read and checked
-  std::vector<ComponentOverride> overrides;
+  std::vector<ComponentOverride> overrides;     // of an instance, in file order
 
   // How error lines name the object: "object 'Player' (id 1)", "object with id 4", "object #3".
   std::string Label(std::size_t index) const;
@@ -70,15 +70,15 @@ struct ObjectEntry {
 
 // What an id of a file names: an object entry, or one component of it.
 struct IdTarget {
-  int object = -1;
+  int object = -1;     // the index of the object entry
   int component = -1;  // -1 when the id names the object itself
 };
 
 // A scene or prefab file, read and checked.
 struct SceneFile {
-  std::string path;                  // as given; error lines name the file by it
-  std::vector<ObjectEntry> objects;  // in file order
-  std::unordered_map<std::int64_t, IdTarget> ids;
+  std::string path;                                // as given; error lines name the file by it
+  std::vector<ObjectEntry> objects;                // in file order
+  std::unordered_map<std::int64_t, IdTarget> ids;  // every id of the file
   int root = -1;  // the index of the only root entry, or -1 when there are several
 
   // "PATH: object 'X' (id 1): field 'f': detail" for the entry at index (or without the object

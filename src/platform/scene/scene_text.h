@@ -24,30 +24,30 @@ struct RawComponent {
 
 // One kind of an instance entry's "overrides".
 struct RawOverride {
-  std::string kind;
+  std::string kind;                           // the kind name as written
   std::optional<nlohmann::json> notAnObject;  // the kind's value, when it is not an object
-  RawValues fields;
+  RawValues fields;                           // the field values set
 };
 
 // One element of the "objects" list.
 struct RawEntry {
-  std::optional<nlohmann::json> notAnObject;  // the element, when it is not an object
-  RawValues keys;                             // every key but "components" and "overrides"
-  bool hasComponents = false;                 // "components" is a list
-  std::optional<nlohmann::json> componentsNotList;
-  std::vector<RawComponent> components;
-  bool hasOverrides = false;  // "overrides" is an object
-  std::optional<nlohmann::json> overridesNotObject;
-  std::vector<RawOverride> overrides;
+  std::optional<nlohmann::json> notAnObject;         // the element, when it is not an object
+  RawValues keys;                                    // every key but "components" and "overrides"
+  bool hasComponents = false;                        // "components" is a list
+  std::optional<nlohmann::json> componentsNotList;   // "components", when it is not a list
+  std::vector<RawComponent> components;              // the elements of "components"
+  bool hasOverrides = false;                         // "overrides" is an object
+  std::optional<nlohmann::json> overridesNotObject;  // "overrides", when it is not an object
+  std::vector<RawOverride> overrides;                // the kinds of "overrides"
 };
 
 // A whole file.
 struct RawSceneText {
-  std::optional<nlohmann::json> rootNotObject;  // the top value, when it is not an object
-  std::vector<std::string> otherKeys;           // top-level keys other than "objects"
-  bool hasObjects = false;                      // "objects" is a list
-  std::optional<nlohmann::json> objectsNotList;
-  std::vector<RawEntry> entries;
+  std::optional<nlohmann::json> rootNotObject;   // the top value, when it is not an object
+  std::vector<std::string> otherKeys;            // top-level keys other than "objects"
+  bool hasObjects = false;                       // "objects" is a list
+  std::optional<nlohmann::json> objectsNotList;  // "objects", when it is not a list
+  std::vector<RawEntry> entries;                 // the elements of "objects"
 };
 
 // Splits the JSON text of path into its parts; on malformed JSON returns false and sets error to
