@@ -1,4 +1,4 @@
-// Loading a scene file of 2,000 objects × 5 components: the whole load, and its parts.
+// Loading a scene file of 2,000 objects × 5 components: the whole load, and its stages.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

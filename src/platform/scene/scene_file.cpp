@@ -47,7 +47,7 @@ Json* Find(RawValues& values, std::string_view key) {
   return nullptr;
 }
 
-// Checks the parts of one scene or prefab file into a SceneFile; the first problem found (in
+// Checks the pieces of one scene or prefab file into a SceneFile; the first problem found (in
 // file order) becomes the error line.
 class FileChecker {
  public:
@@ -400,10 +400,10 @@ std::optional<std::string> SceneFileReader::PrefabFile(std::string_view prefabPa
   std::size_t start = 0;
   while (start <= prefabPath.size()) {
     const std::size_t end = std::min(prefabPath.find('/', start), prefabPath.size());
-    const std::string_view part = prefabPath.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") {
+    const std::string_view name = prefabPath.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") {
       error = "prefab path \"" + std::string(prefabPath) +
-              "\" may not hold empty, \".\" or \"..\" parts";
+              "\" may not hold empty, \".\" or \"..\" folder names";
       return std::nullopt;
     }
     start = end + 1;

@@ -81,8 +81,8 @@ struct SceneFile {
   std::unordered_map<std::int64_t, IdTarget> ids;  // every id of the file
   int root = -1;  // the index of the only root entry, or -1 when there are several
 
-  // "PATH: object 'X' (id 1): field 'f': detail" for the entry at index (or without the object
-  // part when index is negative, or without the field part when field is empty).
+  // "PATH: object 'X' (id 1): field 'f': detail" for the entry at index; a negative index leaves
+  // out the object, an empty field leaves out the field.
   std::string ErrorLine(int index, std::string_view field, std::string_view detail) const;
 };
 

@@ -1,4 +1,4 @@
-// The parts of a scene or prefab file as its text gives them, before any check: what each entry
+// The pieces of a scene or prefab file as its text gives them, before any check: what each entry
 // holds, in file order, with values still as JSON. scene_file.cpp checks them.
 #pragma once
 
@@ -50,7 +50,7 @@ struct RawSceneText {
   std::vector<RawEntry> entries;                 // the elements of "objects"
 };
 
-// Splits the JSON text of path into its parts; on malformed JSON returns false and sets error to
+// Splits the JSON text of path into its pieces; on malformed JSON returns false and sets error to
 // "PATH:LINE:COLUMN: malformed JSON: ...".
 bool ReadRawSceneText(const std::string& path, std::string_view text, RawSceneText& out,
                       std::string& error);

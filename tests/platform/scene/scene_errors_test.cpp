@@ -174,7 +174,7 @@ const BadSceneCase kCases[] = {
     {"PrefabPathLeavingTheAssets",
      {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/../../x"})")}},
      "{scene}: object 'P' (id 2): field 'prefab': prefab path \"prefabs/../../x\" may not hold "
-     "empty, \".\" or \"..\" parts"},
+     "empty, \".\" or \"..\" folder names"},
     {"AbsolutePrefabPath",
      {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "/etc/x"})")}},
      "{scene}: object 'P' (id 2): field 'prefab': prefab path \"/etc/x\" must be relative to the "
