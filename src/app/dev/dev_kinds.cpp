@@ -2,6 +2,7 @@
 
 #include "app/dev/blinker.h"
 #include "app/dev/countdown.h"
+#include "app/dev/dev_runner.h"
 #include "app/dev/launcher.h"
 #include "app/dev/spinner.h"
 
@@ -12,6 +13,7 @@ void RegisterDevKinds() {
   RegisterBlinkerKind();
   RegisterLauncherKind();
   RegisterCountdownKind();
+  RegisterDevRunnerKind();
 }
 
 }  // namespace lapdash
