@@ -47,17 +47,23 @@ void Write(LogLevel level, std::string_view text) {
       std::fprintf(s.file, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
       std::fflush(s.file);
     }
-    for (auto& [handle, sink] : s.sinks) sinks.push_back(sink);
+    for (auto& [handle, sink] : s.sinks)
+      sinks.push_back(sink);
   }
   // Sinks run outside the lock so that one may log or remove itself.
-  for (auto& sink : sinks) sink(level, text);
+  for (auto& sink : sinks)
+    sink(level, text);
 }
 
 }  // namespace
 
-void Log(std::string_view text) { Write(LogLevel::Info, text); }
+void Log(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
 
-void LogError(std::string_view text) { Write(LogLevel::Error, text); }
+void LogError(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 int AddLogSink(LogSink sink) {
   LogState& s = State();

@@ -273,7 +273,9 @@ struct CorruptCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const CorruptCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CorruptCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PrefsCorruptFileTest : public PrefsStoreTest,
                              public ::testing::WithParamInterface<CorruptCase> {};
