@@ -1,16 +1,19 @@
 // Trigger volumes: 64 movers walking among random trigger boxes; the time of the world's
-// per-step trigger pass (refresh of the moved movers, overlap pairs, diff, delivery), and a
-// check of the delivered enter/exit events against a brute-force overlap test every step.
+// per-step trigger pass (refresh of the moved movers, overlap pairs, diff, delivery), the same
+// steps replayed to separate the pass's own tail from the machine's, and a check of the
+// delivered enter/exit events against a brute-force overlap test every step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "common/alloc_counter.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/overlap.h"
@@ -27,6 +30,10 @@ class BenchMover : public CapsuleCollider {
   bool IsMover() const override { return true; }
 };
 
+// Where PairBook handlers add up their heap allocations (when set), so that the world's own
+// can be told apart.
+std::uint64_t* handlerAllocations = nullptr;
+
 // The pairs its object is in, by the events it received: (own collider, other collider).
 class PairBook : public Component {
  public:
@@ -35,7 +42,9 @@ class PairBook : public Component {
   std::int64_t events = 0;
   void OnTriggerEnter(Collider& other) override {
     ++events;
+    std::uint64_t before = bench::AllocationCount();
     if (book && self->IsMover()) book->insert({self, &other});
+    if (handlerAllocations) *handlerAllocations += bench::AllocationCount() - before;
   }
   void OnTriggerExit(Collider& other) override {
     ++events;
@@ -110,28 +119,49 @@ struct TriggerScene {
   }
 };
 
-// Time of one physics step's trigger pass; the movers' teleports are outside the timing.
+// Moves the movers one step, then times the world's trigger pass, in microseconds; the
+// teleports are outside the timing.
+double TimedStep(TriggerScene& scene) {
+  scene.MoveMovers();
+  auto start = std::chrono::steady_clock::now();
+  scene.world.OnFixedStepEnd();
+  auto stop = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::micro>(stop - start).count();
+}
+
+// The value below which a share q (0 to 1) of the times lie.
+double Quantile(std::vector<double> times, double q) {
+  if (times.empty()) return 0.0;
+  std::sort(times.begin(), times.end());
+  std::size_t i = static_cast<std::size_t>(q * static_cast<double>(times.size()));
+  return times[std::min(times.size() - 1, i)];
+}
+
+// Time of one physics step's trigger pass.
 void BM_TriggerStep(benchmark::State& state) {
   TriggerScene scene(static_cast<int>(state.range(0)));
   std::vector<double> perStep;
   perStep.reserve(1 << 16);
+  // Allocations in the steps after the first ones (which size the world's lists): all, and
+  // the handlers' share.
+  constexpr std::size_t kWarmSteps = 1000;
+  std::uint64_t allocations = 0;
+  std::uint64_t inHandlers = 0;
   for (auto _ : state) {
-    scene.MoveMovers();
-    auto start = std::chrono::steady_clock::now();
-    scene.world.OnFixedStepEnd();
-    auto stop = std::chrono::steady_clock::now();
-    double seconds = std::chrono::duration<double>(stop - start).count();
-    state.SetIterationTime(seconds);
-    perStep.push_back(seconds * 1e6);
+    const bool warm = perStep.size() >= kWarmSteps;
+    handlerAllocations = warm ? &inHandlers : nullptr;
+    std::uint64_t before = bench::AllocationCount();
+    double micros = TimedStep(scene);
+    if (warm) allocations += bench::AllocationCount() - before;
+    state.SetIterationTime(micros * 1e-6);
+    perStep.push_back(micros);
   }
-  std::sort(perStep.begin(), perStep.end());
-  auto at = [&](double q) {
-    std::size_t i = static_cast<std::size_t>(q * static_cast<double>(perStep.size()));
-    return perStep.empty() ? 0.0 : perStep[std::min(perStep.size() - 1, i)];
-  };
-  state.counters["us_per_step_median"] = at(0.5);
-  state.counters["us_per_step_p99"] = at(0.99);
+  handlerAllocations = nullptr;
+  state.counters["us_per_step_median"] = Quantile(perStep, 0.5);
+  state.counters["us_per_step_p99"] = Quantile(perStep, 0.99);
   state.counters["pairs"] = static_cast<double>(scene.book.size());
+  // The handlers' std::set allocates on every enter; the world's steady steps should not.
+  state.counters["world_allocs_after_warm_up"] = static_cast<double>(allocations - inHandlers);
 }
 BENCHMARK(BM_TriggerStep)
     ->ArgName("volumes")
@@ -141,6 +171,34 @@ BENCHMARK(BM_TriggerStep)
     ->Arg(30000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The same 20,000 steps on three fresh scenes, keeping each step's shortest time. A shared
+// virtual machine stops a thread for 5 to 20 µs about a thousand times a second, which lands
+// in one or two steps out of a hundred; it rarely hits the same step in all three runs, so
+// these figures show the tail of the pass's own work.
+void BM_TriggerReplay(benchmark::State& state) {
+  constexpr int kSteps = 20000;
+  constexpr int kRuns = 3;
+  std::vector<double> shortest;
+  for (auto _ : state) {
+    shortest.assign(kSteps, std::numeric_limits<double>::infinity());
+    for (int run = 0; run < kRuns; ++run) {
+      TriggerScene scene(static_cast<int>(state.range(0)));
+      for (double& best : shortest)
+        best = std::min(best, TimedStep(scene));
+    }
+  }
+  state.counters["us_per_step_median"] = Quantile(shortest, 0.5);
+  state.counters["us_per_step_p99"] = Quantile(shortest, 0.99);
+}
+BENCHMARK(BM_TriggerReplay)
+    ->ArgName("volumes")
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // 600 steps with 1,000 volumes: after every step the pairs the events announced must equal the
 // brute-force pairs.

@@ -42,10 +42,35 @@ void AabbTree::FreeNode(std::int32_t id) {
   freeList_ = id;
 }
 
-std::int32_t AabbTree::Insert(const Aabb& tight, std::int32_t userData, float margin) {
+// The fattened box of a leaf: the tight box grown by margin, plus room for several more moves
+// like the last one (Box2D's predictive fattening). How many varies from one reinsertion to the
+// next: leaves that start moving together at one speed (runners at a start line) would
+// otherwise all leave their boxes on the same step, again and again, and that step would pay
+// for all their reinserts and near-volume walks at once.
+Aabb AabbTree::FattenAhead(std::int32_t leaf, const Aabb& tight, float margin,
+                           Vector3 displacement) const {
+  Aabb fat = AabbFatten(tight, margin);
+  if (displacement == Vector3()) return fat;
+  // Between 6 and 10 moves ahead, picked by a hash of the leaf and the tree's version.
+  std::uint64_t hash =
+      (version_ ^ (std::uint64_t{static_cast<std::uint32_t>(leaf)} << 32)) * 0x9E3779B97F4A7C15ull;
+  float ahead = 6.0f + 4.0f * static_cast<float>(hash >> 40) / static_cast<float>(1 << 24);
+  for (int i = 0; i < 3; ++i) {
+    float stretch = displacement[i] * ahead;
+    if (stretch < 0.0f) {
+      fat.min[i] += stretch;
+    } else {
+      fat.max[i] += stretch;
+    }
+  }
+  return fat;
+}
+
+std::int32_t AabbTree::Insert(const Aabb& tight, std::int32_t userData, float margin,
+                              Vector3 displacement) {
   std::int32_t leaf = AllocateNode();
   Node& node = nodes_[Index(leaf)];
-  node.box = AabbFatten(tight, margin);
+  node.box = FattenAhead(leaf, tight, margin, displacement);
   node.user = userData;
   node.height = 0;
   InsertLeaf(leaf);
@@ -63,20 +88,14 @@ void AabbTree::Remove(std::int32_t leaf) {
 
 bool AabbTree::Move(std::int32_t leaf, const Aabb& tight, float margin, Vector3 displacement) {
   const Aabb& fat = nodes_[Index(leaf)].box;
-  Aabb wanted = AabbFatten(tight, margin);
-  // Room for the next few moves of the same kind (Box2D's predictive fattening).
-  constexpr float kAhead = 8.0f;
-  for (int i = 0; i < 3; ++i) {
-    float ahead = displacement[i] * kAhead;
-    if (ahead < 0.0f) {
-      wanted.min[i] += ahead;
-    } else {
-      wanted.max[i] += ahead;
-    }
-  }
   // Keep the leaf while it still holds the shape and is not far larger than it would be when
-  // made anew (a shrunken shape in a stale box slows every query that passes by).
-  if (AabbContains(fat, tight) && AabbHalfArea(fat) <= 4.0f * AabbHalfArea(wanted)) return false;
+  // made anew (a shrunken shape in a stale box slows every query that passes by). The look-ahead
+  // only adds to that new box, so the box without it settles most calls.
+  const bool holds = AabbContains(fat, tight);
+  const float fatArea = AabbHalfArea(fat);
+  if (holds && fatArea <= 4.0f * AabbHalfArea(AabbFatten(tight, margin))) return false;
+  Aabb wanted = FattenAhead(leaf, tight, margin, displacement);
+  if (holds && fatArea <= 4.0f * AabbHalfArea(wanted)) return false;
   RemoveLeaf(leaf);
   nodes_[Index(leaf)].box = wanted;
   InsertLeaf(leaf);
@@ -100,23 +119,33 @@ void AabbTree::InsertLeaf(std::int32_t leaf) {
   }
   const Aabb leafBox = nodes_[Index(leaf)].box;
   // Walk down to the sibling with the least added surface area (the branch-and-bound-free
-  // greedy descent): stop where pairing here costs less than going into either child.
+  // greedy descent): stop where pairing here costs less than going into either child. A node's
+  // own area and its area joined with the leaf come down from the step above, which worked them
+  // out while weighing it as a child.
   std::int32_t index = root_;
+  float area = AabbHalfArea(nodes_[Index(index)].box);
+  float combined = AabbHalfArea(AabbUnion(nodes_[Index(index)].box, leafBox));
   while (!nodes_[Index(index)].IsLeaf()) {
     const Node& node = nodes_[Index(index)];
-    float area = AabbHalfArea(node.box);
-    float combined = AabbHalfArea(AabbUnion(node.box, leafBox));
     float cost = 2.0f * combined;
     float inheritance = 2.0f * (combined - area);
-    auto childCost = [&](std::int32_t child) {
+    struct Choice {
+      float cost, area, joined;
+    };
+    auto weigh = [&](std::int32_t child) {
       const Node& c = nodes_[Index(child)];
       float joined = AabbHalfArea(AabbUnion(leafBox, c.box));
-      return (c.IsLeaf() ? joined : joined - AabbHalfArea(c.box)) + inheritance;
+      if (c.IsLeaf()) return Choice{joined + inheritance, 0.0f, joined};
+      float childArea = AabbHalfArea(c.box);
+      return Choice{joined - childArea + inheritance, childArea, joined};
     };
-    float cost1 = childCost(node.child1);
-    float cost2 = childCost(node.child2);
-    if (cost < cost1 && cost < cost2) break;
-    index = cost1 < cost2 ? node.child1 : node.child2;
+    Choice choice1 = weigh(node.child1);
+    Choice choice2 = weigh(node.child2);
+    if (cost < choice1.cost && cost < choice2.cost) break;
+    const bool first = choice1.cost < choice2.cost;
+    index = first ? node.child1 : node.child2;
+    area = first ? choice1.area : choice2.area;
+    combined = first ? choice1.joined : choice2.joined;
   }
   std::int32_t sibling = index;
   std::int32_t oldParent = nodes_[Index(sibling)].parent;

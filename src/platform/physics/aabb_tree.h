@@ -81,12 +81,14 @@ class AabbTree {
   // "No node".
   static constexpr std::int32_t kNull = -1;
 
-  // Adds a leaf for a tight box grown by margin units; returns the leaf's id.
-  std::int32_t Insert(const Aabb& tight, std::int32_t userData, float margin);
+  // Adds a leaf for a tight box grown by margin units (and stretched along displacement, the
+  // last move in units, as Move does); returns the leaf's id.
+  std::int32_t Insert(const Aabb& tight, std::int32_t userData, float margin,
+                      Vector3 displacement = {});
   // Removes a leaf.
   void Remove(std::int32_t leaf);
   // Updates a leaf to a new tight box; it is reinserted (grown by margin, and stretched along
-  // displacement so that a steady mover stays inside for a few more moves) only when the box
+  // displacement so that a steady mover stays inside for several more moves) only when the box
   // left its fattened bounds or they became much too large. True when reinserted.
   bool Move(std::int32_t leaf, const Aabb& tight, float margin, Vector3 displacement = {});
   // Rebuilds the whole tree top-down by the surface-area heuristic; leaf ids are kept.
@@ -133,6 +135,7 @@ class AabbTree {
   };
 
   static std::size_t Index(std::int32_t id) { return static_cast<std::size_t>(id); }
+  Aabb FattenAhead(std::int32_t leaf, const Aabb& tight, float margin, Vector3 displacement) const;
   std::int32_t AllocateNode();
   void FreeNode(std::int32_t id);
   void InsertLeaf(std::int32_t leaf);

@@ -163,8 +163,9 @@ void PhysicsWorld::PlaceInTree(std::int32_t index, int tree, Vector3 displacemen
   proxy.tree = tree;
   proxy.leaf = -1;
   if (tree < 0) return;
-  proxy.leaf = trees_[tree].Insert(proxy.bounds, index, isMoving ? kMovingMargin : kStaticMargin);
-  if (!isMoving) ++staticInsertsSinceBuild_;
+  proxy.leaf = isMoving ? trees_[tree].Insert(proxy.bounds, index, kMovingMargin, displacement)
+                        : trees_[tree].Insert(proxy.bounds, index, kStaticMargin);
+  if (!isMoving) ++insertsSinceBuild_[tree];
 }
 
 void PhysicsWorld::RefreshProxy(std::int32_t index, bool moved) {
@@ -211,11 +212,14 @@ void PhysicsWorld::Refresh() {
     }
     changed_.clear();
   }
-  if (staticInsertsSinceBuild_ >= kRebuildInserts) {
-    // Leaves inserted one by one (a scene load) make a looser tree than a top-down build.
-    trees_[kStaticSolid].Rebuild();
-    trees_[kStaticTrigger].Rebuild();
-    staticInsertsSinceBuild_ = 0;
+  // Leaves inserted one by one (a scene load) make a looser tree than a top-down build. Each
+  // static tree counts its own: runners coming to rest must not rebuild the trigger tree (and
+  // so send every runner's near-volume list back to a tree walk).
+  for (int t : {int{kStaticSolid}, int{kStaticTrigger}}) {
+    if (insertsSinceBuild_[t] >= kRebuildInserts) {
+      trees_[t].Rebuild();
+      insertsSinceBuild_[t] = 0;
+    }
   }
 }
 
@@ -348,8 +352,9 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion ro
 // ---- Trigger events ----
 
 const PhysicsWorld::NearVolumes& PhysicsWorld::VolumesNear(Proxy& side) {
-  // Room for a runner's few steps of movement before the list must be found again, in units.
-  constexpr float kNearSlack = 2.0f;
+  // How far around the collider a list reaches at most, in units: beyond a runner's look-ahead,
+  // but short of the box a teleport stretches (which would walk much of the trigger tree).
+  constexpr float kNearReach = 4.0f;
   if (side.nearVolumes < 0) {
     if (!freeNearVolumes_.empty()) {
       side.nearVolumes = freeNearVolumes_.back();
@@ -366,17 +371,20 @@ const PhysicsWorld::NearVolumes& PhysicsWorld::VolumesNear(Proxy& side) {
       AabbContains(near.box, side.bounds)) {
     return near;
   }
-  near.box = AabbFatten(side.bounds, kNearSlack);
+  const Aabb& fat = trees_[side.tree].FatBounds(side.leaf);
+  const Aabb reach = AabbFatten(side.bounds, kNearReach);
+  near.box = {Vector3::Max(fat.min, reach.min), Vector3::Min(fat.max, reach.max)};
   near.staticVersion = trees_[kStaticTrigger].Version();
   near.movingVersion = trees_[kMovingTrigger].Version();
   near.valid = true;
   near.volumes.clear();
-  near.fatBounds.clear();
   for (int t : {int{kStaticTrigger}, int{kMovingTrigger}}) {
     trees_[t].Query(near.box, [&](std::int32_t volumeIndex) {
-      near.volumes.push_back(volumeIndex);
-      near.fatBounds.push_back(
-          trees_[t].FatBounds(proxies_[static_cast<std::size_t>(volumeIndex)].leaf));
+      const Proxy& volume = proxies_[static_cast<std::size_t>(volumeIndex)];
+      // The object's own volumes never pair with it; a collider stays on its object, and a
+      // volume that leaves the tree changes its version.
+      if (volume.watch != side.watch)
+        near.volumes.push_back({trees_[t].FatBounds(volume.leaf), volumeIndex});
       return true;
     });
   }
@@ -391,10 +399,9 @@ void PhysicsWorld::FindTriggerPairs(std::vector<TriggerPair>& out) {
       Proxy& side = proxies_[static_cast<std::size_t>(index)];
       if (side.tree < 0) continue;
       const NearVolumes& near = VolumesNear(side);
-      for (std::size_t k = 0; k < near.volumes.size(); ++k) {
-        if (!AabbOverlap(side.bounds, near.fatBounds[k])) continue;
-        const Proxy& volume = proxies_[static_cast<std::size_t>(near.volumes[k])];
-        if (volume.watch == side.watch) continue;  // the object's own volume
+      for (const NearVolume& entry : near.volumes) {
+        if (!AabbOverlap(side.bounds, entry.fatBounds)) continue;
+        const Proxy& volume = proxies_[static_cast<std::size_t>(entry.proxy)];
         if (!AabbOverlap(side.bounds, volume.bounds)) continue;
         // A trigger on one mover's object against a trigger on another's shows up from both
         // sides; keep the pair once, from the side with the lower id.

@@ -147,16 +147,23 @@ class PhysicsWorld : public EngineSystem {
     }
   };
 
-  // The trigger volumes near a collider on a mover's object, kept between steps: while the
-  // collider stays inside box and no volume's broadphase box changed, the list still holds
-  // every volume it can touch, and the step skips the tree walk.
+  // One entry of a NearVolumes list.
+  struct NearVolume {
+    Aabb fatBounds;          // the volume's broadphase box (the first, cheap test)
+    std::int32_t proxy = 0;  // the volume's record
+  };
+
+  // The trigger volumes near a collider on a mover's object (other objects' only), kept between
+  // steps: while the collider stays inside box and no volume's broadphase box changed, the list
+  // still holds every volume it can touch, and the step skips the tree walk. box is the
+  // collider's own broadphase box when the list was made (cut to a few units around it), so the
+  // list runs out when that box does, and both are found again on the same step.
   struct NearVolumes {
     Aabb box;
     std::uint64_t staticVersion = 0;
     std::uint64_t movingVersion = 0;
     bool valid = false;
-    std::vector<std::int32_t> volumes;  // proxies of the volumes
-    std::vector<Aabb> fatBounds;        // their broadphase boxes, side by side for a quick test
+    std::vector<NearVolume> volumes;
   };
 
   static void OnTransformChanged(void* context, Transform& transform);
@@ -193,7 +200,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<TriggerPair> enters_;
   std::int64_t stepCount_ = 0;
   int registeredCount_ = 0;
-  int staticInsertsSinceBuild_ = 0;
+  int insertsSinceBuild_[4] = {};  // per tree; only the static ones are rebuilt
 };
 
 template <typename Callback>
