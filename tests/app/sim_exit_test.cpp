@@ -106,7 +106,8 @@ const BadRunCase kBadRuns[] = {
      "lapdash sim: --watch Spinner: expected OBJECT.Component.field"},
     {"UnknownSceneName",
      {"Nowhere"},
-     "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev, DevRun)"},
+     "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev, "
+     "DevRun)"},
     {"SceneIndexOutOfRange",
      {"5"},
      "lapdash sim: scene index 5 is out of range: {list} has 2 scenes"},

@@ -180,6 +180,23 @@ TEST_F(RayNormalsTest, SpheresAndCapsulesGiveRadialNormals) {
     float distance;
     bool exact;
   };
+  // Each ray hits the collider at the case's distance with a unit normal: exactly the case's
+  // normal where it is exact, within 1e-5 otherwise.
+  auto expectHits = [this](const std::vector<RoundCase>& cases, const Collider& collider) {
+    for (const RoundCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto hit = World().RayCast(c.origin, c.direction);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->collider, &collider);
+      EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
+      if (c.exact) {
+        EXPECT_EQ(hit->normal, c.normal) << hit->normal.ToString();
+      } else {
+        EXPECT_TRUE(Vector3::ApproxEqual(hit->normal, c.normal, 1e-5f)) << hit->normal.ToString();
+      }
+      EXPECT_NEAR(hit->normal.Magnitude(), 1.0f, 1e-6f);
+    }
+  };
   SphereCollider& sphere = AddSphere("sphere", {5, 5, 5}, 2);
   const float s3 = std::sqrt(3.0f);
   const std::vector<RoundCase> sphereCases = {
@@ -189,19 +206,7 @@ TEST_F(RayNormalsTest, SpheresAndCapsulesGiveRadialNormals) {
       {"off centre", {-5, 6, 5}, {1, 0, 0}, Vector3(-s3, 1, 0) / 2.0f, 10 - s3, false},
       {"tangent", {-5, 7, 5}, {1, 0, 0}, {0, 1, 0}, 10, true},
   };
-  for (const RoundCase& c : sphereCases) {
-    SCOPED_TRACE(c.name);
-    auto hit = World().RayCast(c.origin, c.direction);
-    ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->collider, &sphere);
-    EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
-    if (c.exact) {
-      EXPECT_EQ(hit->normal, c.normal) << hit->normal.ToString();
-    } else {
-      EXPECT_TRUE(Vector3::ApproxEqual(hit->normal, c.normal, 1e-5f)) << hit->normal.ToString();
-    }
-    EXPECT_NEAR(hit->normal.Magnitude(), 1.0f, 1e-6f);
-  }
+  expectHits(sphereCases, sphere);
   EXPECT_FALSE(World().RayCast({5, 5, 5}, {1, 0, 0})) << "starts inside the sphere";
   sphere.SetEnabled(false);
 
@@ -216,19 +221,7 @@ TEST_F(RayNormalsTest, SpheresAndCapsulesGiveRadialNormals) {
       {"bottom cap", {0, -5, 0}, {0, 1, 0}, {0, -1, 0}, 3.5f, true},
       {"cap shoulder", {-5, 1.25f, 0}, {1, 0, 0}, Vector3(capX, 0.25f, 0) / 0.5f, 5 + capX, false},
   };
-  for (const RoundCase& c : capsuleCases) {
-    SCOPED_TRACE(c.name);
-    auto hit = World().RayCast(c.origin, c.direction);
-    ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->collider, &capsule);
-    EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
-    if (c.exact) {
-      EXPECT_EQ(hit->normal, c.normal) << hit->normal.ToString();
-    } else {
-      EXPECT_TRUE(Vector3::ApproxEqual(hit->normal, c.normal, 1e-5f)) << hit->normal.ToString();
-    }
-    EXPECT_NEAR(hit->normal.Magnitude(), 1.0f, 1e-6f);
-  }
+  expectHits(capsuleCases, capsule);
   EXPECT_FALSE(World().RayCast({0, 0.5f, 0}, {1, 0, 0})) << "starts inside the capsule";
   capsule.SetEnabled(false);
 
