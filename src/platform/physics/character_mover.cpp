@@ -295,21 +295,26 @@ double CharacterMover::SweepUp(Body& body, double distance, bool report, Collisi
   return distance * touch.hit.time;
 }
 
+bool CharacterMover::SlideStep(Body& body, Vec3d remaining, Touch& touch) {
+  const double length = remaining.Length();
+  if (length < kMinSlide) return false;
+  if (!SweepAll(body, remaining, touch)) {
+    body.position += remaining;
+    return false;
+  }
+  body.position += remaining * touch.hit.time;
+  Record(touch, remaining * (1.0 / length), length * touch.hit.time);
+  return true;
+}
+
 void CharacterMover::SlideSide(Body& body, Vec3d displacement, double stepTopY,
                                CollisionFlags& flags) {
   Vec3d remaining = displacement;
   Vec3d planes[kSideSweeps];
   int planeCount = 0;
   for (int sweep = 0; sweep < kSideSweeps; ++sweep) {
-    const double length = remaining.Length();
-    if (length < kMinSlide) return;
     Touch touch;
-    if (!SweepAll(body, remaining, touch)) {
-      body.position += remaining;
-      return;
-    }
-    body.position += remaining * touch.hit.time;
-    Record(touch, remaining * (1.0 / length), length * touch.hit.time);
+    if (!SlideStep(body, remaining, touch)) return;
     const Vec3d n = touch.hit.normal;
     Vec3d plane = n;
     // A ground face (a ramp) is walked along. An edge, corner or round shape touched at a
@@ -341,15 +346,8 @@ void CharacterMover::SlideDown(Body& body, double distance, double stepTopY, Col
   Vec3d planes[kDownSweeps];
   int planeCount = 0;
   for (int sweep = 0; sweep < kDownSweeps; ++sweep) {
-    const double length = remaining.Length();
-    if (length < kMinSlide) return;
     Touch touch;
-    if (!SweepAll(body, remaining, touch)) {
-      body.position += remaining;
-      return;
-    }
-    body.position += remaining * touch.hit.time;
-    Record(touch, remaining * (1.0 / length), length * touch.hit.time);
+    if (!SlideStep(body, remaining, touch)) return;
     // Standing is judged by the touched surface: on a box's edge or corner, by the flattest
     // face meeting there, so the mover can stand on the rim of a step it is climbing.
     bool stands = false;

@@ -94,6 +94,9 @@ class CharacterMover : public Collider {
   bool SweepAll(const Body& body, Vec3d displacement, Touch& touch) const;
   void Recover(Body& body, CollisionFlags& flags);
   double SweepUp(Body& body, double distance, bool report, CollisionFlags& flags);
+  // One sliding sweep: moves the body by remaining up to the first touch and records it; false
+  // when the move is too short, or went all the way without touching anything.
+  bool SlideStep(Body& body, Vec3d remaining, Touch& touch);
   void SlideSide(Body& body, Vec3d displacement, double stepTopY, CollisionFlags& flags);
   void SlideDown(Body& body, double distance, double stepTopY, CollisionFlags& flags,
                  bool& stepFailed);
