@@ -7,6 +7,8 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libbox2d-dev
+  libsdl2-dev libepoxy-dev libglm-dev libstb-dev libtweeny-dev fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri mesa-utils
 )
 
 missing=()

@@ -31,6 +31,7 @@ void Engine::Frame() {
   RunDelayedCalls();
   RunRoutines();
   RunTweens();
+  RunAnimation();
   RunLateUpdates();
   Render();
   DestroyMarked();
@@ -60,6 +61,8 @@ void Engine::ReadClock() {
 void Engine::PollInput() {
   input_.BeginFrame();
   if (inputSource_) inputSource_->Poll(input_, time_.time);
+  for (std::size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].second->OnInput();
 }
 
 void Engine::ApplySceneLoadRequest() {
@@ -118,6 +121,11 @@ void Engine::RunRoutines() {
 void Engine::RunTweens() {
   for (std::size_t i = 0; i < systems_.size(); ++i)
     systems_[i].second->OnTweens();
+}
+
+void Engine::RunAnimation() {
+  for (std::size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].second->OnAnimate();
 }
 
 void Engine::RunLateUpdates() {

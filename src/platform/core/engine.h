@@ -168,6 +168,7 @@ class Engine {
   void RunDelayedCalls();
   void RunRoutines();
   void RunTweens();
+  void RunAnimation();
   void RunLateUpdates();
   void Render();
   void DestroyMarked();

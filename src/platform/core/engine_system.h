@@ -9,10 +9,14 @@ class Engine;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  // After input is polled each frame: where the UI routes presses and typing.
+  virtual void OnInput() {}
   // After each physics step's per-step calls: where trigger events are found and delivered.
   virtual void OnFixedStepEnd() {}
   // The tween phase, after routines.
   virtual void OnTweens() {}
+  // The animation phase, after tweens and before the after-update calls.
+  virtual void OnAnimate() {}
   // The render phase.
   virtual void OnRender() {}
   // A scene load has removed every object not kept; drop what refers to them.

@@ -7,6 +7,8 @@ namespace lapdash {
 void Input::BeginFrame() {
   std::fill(std::begin(keysDown_), std::end(keysDown_), false);
   pointerDown_ = false;
+  pointerUp_ = false;
+  textTyped_.clear();
 }
 
 void Input::PressKey(Key key) {
@@ -24,7 +26,17 @@ void Input::PressPointer() {
 }
 
 void Input::ReleasePointer() {
+  if (pointerHeld_) pointerUp_ = true;
   pointerHeld_ = false;
+}
+
+void Input::MovePointer(float x, float y) {
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
+void Input::TypeText(std::string_view text) {
+  textTyped_.append(text);
 }
 
 ScriptedTaps::ScriptedTaps(std::vector<double> tapTimes) : tapTimes_(std::move(tapTimes)) {

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace lapdash {
 
 // The keys the game asks about.
-enum class Key : std::uint8_t { Space, Escape, Return, Left, Right, Up, Down, Count };
+enum class Key : std::uint8_t { Space, Escape, Return, Left, Right, Up, Down, Backspace, Count };
 
 // What went down and up during one frame; the frame loop fills it in its input phase.
 class Input {
@@ -21,6 +23,14 @@ class Input {
   bool GetPointerDown() const { return pointerDown_; }
   // The primary pointer is held.
   bool GetPointer() const { return pointerHeld_; }
+  // The primary pointer went up in this frame.
+  bool GetPointerUp() const { return pointerUp_; }
+  // Where the primary pointer is (or was last), in window pixels from the top-left corner.
+  float PointerX() const { return pointerX_; }
+  // Where the primary pointer is (or was last), in window pixels from the top-left corner.
+  float PointerY() const { return pointerY_; }
+  // UTF-8 text typed in this frame (text input events), in typing order.
+  const std::string& TextTyped() const { return textTyped_; }
   // The tap: the Space key or the primary pointer went down in this frame.
   bool Tap() const { return GetKeyDown(Key::Space) || pointerDown_; }
 
@@ -34,6 +44,10 @@ class Input {
   void PressPointer();
   // A source reports the primary pointer going up.
   void ReleasePointer();
+  // A source reports where the primary pointer is, in window pixels from the top-left corner.
+  void MovePointer(float x, float y);
+  // A source reports typed text (UTF-8).
+  void TypeText(std::string_view text);
 
  private:
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
@@ -41,6 +55,10 @@ class Input {
   bool keysHeld_[static_cast<std::size_t>(Key::Count)] = {};
   bool pointerDown_ = false;
   bool pointerHeld_ = false;
+  bool pointerUp_ = false;
+  float pointerX_ = 0.0f;
+  float pointerY_ = 0.0f;
+  std::string textTyped_;
 };
 
 // Where input comes from: the window's events, or a script in headless runs.

@@ -1,0 +1,89 @@
+// Value tweens of scene objects: move and scale over seconds, easing, loops, completion, kill.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/core/engine_system.h"
+#include "platform/math/vector3.h"
+
+namespace lapdash {
+
+class SceneObject;
+class Tweens;
+
+// How a tween's progress maps to its value.
+enum class Ease : std::uint8_t {
+  Linear,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InSine,
+  OutSine,
+  InOutSine,
+  OutBack,
+  OutBounce,
+  OutElastic,
+};
+
+// The easing a tween gets when none is set.
+constexpr Ease kDefaultEase = Ease::OutQuad;
+
+// What a loop does at the end of each pass.
+enum class LoopType : std::uint8_t {
+  Restart,  // jump back to the start value
+  Yoyo,     // run back to the start value, then forward again
+};
+
+// Identifies one tween; 0 is no tween.
+using TweenId = std::uint64_t;
+
+// A handle to a tween just started, for setting it up; stale handles do nothing.
+class TweenHandle {
+ public:
+  TweenHandle() = default;
+  TweenHandle(Tweens* tweens, TweenId id) : tweens_(tweens), id_(id) {}
+  // Sets the easing.
+  TweenHandle& SetEase(Ease ease);
+  // Sets the passes: a count (1 is one pass), or -1 for endless, with the loop type.
+  TweenHandle& SetLoops(int loops, LoopType type = LoopType::Restart);
+  // Sets the action that runs once, when the last pass completes (or on a completing kill).
+  TweenHandle& OnComplete(std::function<void()> action);
+  // Runs on real time (unaffected by the time scale) instead of game time.
+  TweenHandle& SetRealTime(bool realTime = true);
+  // The tween's id.
+  TweenId Id() const { return id_; }
+
+ private:
+  Tweens* tweens_ = nullptr;
+  TweenId id_ = 0;
+};
+
+// The engine's tween registry; advanced in the frame's tween phase.
+class Tweens : public EngineSystem {
+ public:
+  // The tween registry of an engine, created on first use.
+  static Tweens& Of(Engine& engine);
+
+  // Moves the object's world position to target over seconds.
+  TweenHandle Move(SceneObject& object, Vector3 target, float seconds);
+  // Scales the object's local scale to target over seconds.
+  TweenHandle Scale(SceneObject& object, Vector3 target, float seconds);
+  // Scales the object's local scale to a uniform target over seconds.
+  TweenHandle Scale(SceneObject& object, float target, float seconds);
+
+  // Ends one tween; complete jumps it to its end value and runs its completion action.
+  // False when no such tween runs.
+  bool Kill(TweenId id, bool complete = false);
+  // Ends every tween of the object, as Kill; answers how many ended.
+  int Kill(SceneObject& object, bool complete = false);
+  // Whether the tween is still running.
+  bool IsActive(TweenId id) const;
+  // How many tweens of the object are running.
+  int CountOf(const SceneObject& object) const;
+};
+
+}  // namespace lapdash
