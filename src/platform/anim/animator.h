@@ -2,12 +2,21 @@
 // the runner rig, clip events that call operations by name, and a playback speed.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/component.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
 
 namespace lapdash {
+
+struct AnimController;
+struct AnimClip;
+class AnimatorSystem;
 
 // Plays an animation controller file on the rig under its object. Advanced once per frame by
 // game time in the animation phase; with a time scale of 0 nothing moves and no event fires.
@@ -40,6 +49,58 @@ class Animator : public Component {
   float GetSpeed() const { return speed; }
   // Sets the playback speed.
   void SetSpeed(float newSpeed) { speed = newSpeed; }
+
+  // Whether the controller file was read and the rig bound (reads it now when it was not).
+  bool IsReady();
+  // Advances the state machine and poses the rig by seconds of game time (the animation phase
+  // calls it once per frame; tests may call it directly).
+  void Advance(float gameSeconds);
+
+  // Joins the engine's animation phase and reads the controller file.
+  void OnEnable() override;
+  // Leaves the animation phase.
+  void OnDisable() override;
+
+ private:
+  friend class AnimatorSystem;
+
+  // One bound bone: its transform and the pose it had when bound (kept where no clip moves it).
+  struct Bone {
+    Transform* transform = nullptr;
+    Quaternion restRotation;
+    Vector3 restPosition;
+  };
+
+  bool Bind();
+  const AnimController* Ready() const;
+  void Unbind();
+  void StartTransition(int transition);
+  void FireEvents(const AnimController& controller, int state, double fromSeconds,
+                  double toSeconds);
+  void FireEvent(const AnimClip& clip, int index);
+  void FindBones();
+  void Pose();
+  void SampleInto(int state, double seconds, std::vector<Quaternion>& rotations,
+                  std::vector<Vector3>& positions) const;
+  void ForgetBone(const SceneObject& object);
+
+  std::shared_ptr<const AnimController> controller_;  // shared with other Animators
+  std::string boundPath_;    // the controller path that controller_ came from
+  bool loadFailed_ = false;  // boundPath_ could not be read (logged once)
+  std::vector<Bone> bones_;  // one per rig bone; null transforms are missing bones
+  std::vector<Quaternion> rotations_, blendRotations_;  // pose scratch, one per bone
+  std::vector<Vector3> positions_, blendPositions_;     // pose scratch, one per bone
+  std::uint64_t triggers_ = 0;               // bit i set: trigger i waits for a transition
+  std::vector<std::uint8_t> missingLogged_;  // per event of the file: receiver-less, logged
+  int state_ = -1;             // the current state (the one being left while blending)
+  double stateSeconds_ = 0.0;  // clip seconds into the current state (unwrapped)
+  int next_ = -1;              // the state being entered while blending, or -1
+  double nextSeconds_ = 0.0;   // clip seconds into the state being entered
+  float blendSeconds_ = 0.0f;  // seconds of blend done
+  float blendLength_ = 0.0f;   // seconds the blend takes
+  bool poseDirty_ = true;      // the pose must be written even if no time passed
+  int systemSlot_ = -1;        // index in the animation system's list while enabled
+  AnimatorSystem* system_ = nullptr;
 };
 
 }  // namespace lapdash

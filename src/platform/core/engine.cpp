@@ -300,6 +300,11 @@ void Engine::DestroyMarked() {
   std::erase_if(pendingStart_, dead);
   std::erase_if(batchedCreation_, dead);
   for (auto& object : objects_) {
+    if (!object->destroyRequested_) continue;
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+      systems_[i].second->OnObjectDestroyed(*object);
+  }
+  for (auto& object : objects_) {
     if (object->destroyRequested_) {
       Transform& t = object->GetTransform();
       if (t.parent_ && !t.parent_->GetObject().destroyRequested_) t.DetachFromParent();

@@ -4,6 +4,7 @@
 namespace lapdash {
 
 class Engine;
+class SceneObject;
 
 // Engine-wide services with their own per-frame work; one instance of each kind per Engine.
 class EngineSystem {
@@ -19,6 +20,9 @@ class EngineSystem {
   virtual void OnAnimate() {}
   // The render phase.
   virtual void OnRender() {}
+  // An object is about to be freed (at the end of a frame or in a scene load): drop pointers
+  // to it. Its components have had their last calls.
+  virtual void OnObjectDestroyed(SceneObject& object) { (void)object; }
   // A scene load has removed every object not kept; drop what refers to them.
   virtual void OnSceneUnload() {}
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/core/engine_system.h"
 #include "platform/math/vector3.h"
@@ -65,6 +66,8 @@ class TweenHandle {
 // The engine's tween registry; advanced in the frame's tween phase.
 class Tweens : public EngineSystem {
  public:
+  // The registry of engine (made by Engine::GetOrAddSystem).
+  explicit Tweens(Engine& engine);
   // The tween registry of an engine, created on first use.
   static Tweens& Of(Engine& engine);
 
@@ -84,6 +87,52 @@ class Tweens : public EngineSystem {
   bool IsActive(TweenId id) const;
   // How many tweens of the object are running.
   int CountOf(const SceneObject& object) const;
+  // How many tweens are running.
+  int Count() const;
+
+  // Advances every tween by the frame's game time (or real time for real-time tweens).
+  void OnTweens() override;
+  // Ends the tweens of an object about to be freed, silently.
+  void OnObjectDestroyed(SceneObject& object) override;
+
+ private:
+  friend class TweenHandle;
+
+  // What a tween changes.
+  enum class Property : std::uint8_t { Position, Scale };
+
+  // One running tween.
+  struct Tween {
+    TweenId id = 0;
+    SceneObject* object = nullptr;
+    Property property = Property::Position;
+    Ease ease = kDefaultEase;
+    LoopType loopType = LoopType::Restart;
+    bool realTime = false;
+    bool dead = false;      // ended; removed after the pass
+    int loops = 1;          // passes in all, -1 endless
+    int pass = 0;           // passes completed
+    Vector3 from;           // the value at the start
+    Vector3 to;             // the target
+    float duration = 0.0f;  // seconds per pass
+    double elapsed = 0.0;   // seconds into the current pass
+    std::function<void()> onComplete;
+  };
+
+  TweenHandle Start(SceneObject& object, Property property, Vector3 from, Vector3 to,
+                    float seconds);
+  Tween* Find(TweenId id);
+  const Tween* Find(TweenId id) const;
+  static void Apply(Tween& tween, Vector3 value);
+  static Vector3 ValueAt(const Tween& tween, float progress, bool backwards);
+  void Finish(Tween& tween, bool runCompletion);
+  void Compact();
+
+  Engine& engine_;
+  std::vector<Tween> tweens_;  // in start order
+  TweenId nextId_ = 1;
+  int dead_ = 0;  // dead entries not yet removed
+  bool iterating_ = false;
 };
 
 }  // namespace lapdash
