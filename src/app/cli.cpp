@@ -2,34 +2,46 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/play.h"
+#include "app/shot.h"
 #include "app/sim_options.h"
 #include "app/sim_run.h"
 #include "platform/log/log.h"
 
 namespace lapdash {
 
-namespace {
-
-// Until the window exists, playing runs the development sample scene headless and reports.
-int Play(std::ostream& out, std::ostream& err) {
-  SimOptions options;
-  options.scene = "Dev";
-  options.seconds = 5.0;
-  options.tapTimes = {1.0, 2.0};
-  options.summaryOnly = true;
-  out << "lapdash: the game window is not there yet; the Dev scene ran headless for 5 s with "
-         "taps at 1 s and 2 s:\n";
-  return RunSim(options, out, err);
-}
-
-}  // namespace
-
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"lapdash: a 3D running race on looping tracks", "lapdash"};
   app.fallthrough();
   std::string logFile;
   app.add_option("--log", logFile, "Write log lines to FILE (default: the player's log file)");
-  CLI::App* play = app.add_subcommand("play", "Start the game (for now: a headless sample run)");
+  CLI::App* play = app.add_subcommand("play", "Start the game in a window");
+  PlayOptions playOptions;
+  std::string playSize = "540x960";
+  play->add_option("scene", playOptions.scene,
+                   "A scene file, or a scene of the scene list by index or name (default: 0)");
+  play->add_flag("--fullscreen", playOptions.fullscreen, "Fill the screen");
+  play->add_option("--size", playSize, "Window size WIDTHxHEIGHT (default 540x960)");
+  play->add_option("--prefs", playOptions.prefsFile,
+                   "The preferences file (default: the player's)");
+  play->add_option("--scenes", playOptions.sceneListFile,
+                   "The scene list file (default: assets/scenes/scenes.json)");
+  CLI::App* shot =
+      app.add_subcommand("shot", "Render a scene after some game time into a PNG file");
+  ShotOptions shotOptions;
+  shot->add_option("scene", shotOptions.scene,
+                   "A scene file, or a scene of the scene list by index or name")
+      ->required();
+  shot->add_option("--at", shotOptions.at, "Seconds of 1/60 s frames to run first")->required();
+  shot->add_option("--size", shotOptions.size, "Picture size WIDTHxHEIGHT (default 540x960)");
+  shot->add_option("--tap-at", shotOptions.tapTimes, "Tap at these game times, seconds: T1,T2,...")
+      ->delimiter(',');
+  shot->add_option("--out", shotOptions.out, "The PNG file to write")->required();
+  shot->add_option("--seed", shotOptions.seed, "Seed of the game's random numbers (default 0)");
+  shot->add_option("--prefs", shotOptions.prefsFile,
+                   "The preferences file (default: a temporary one)");
+  shot->add_option("--scenes", shotOptions.sceneListFile,
+                   "The scene list file (default: assets/scenes/scenes.json)");
   CLI::App* sim = app.add_subcommand("sim", "Run a scene headless and write a trace (JSON lines)");
   SimOptions simOptions;
   AddSimOptions(*sim, simOptions);
@@ -44,8 +56,13 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
   if (!logFile.empty()) SetLogFile(logFile);
   if (sim->parsed()) return RunSim(simOptions, out, err);
-  (void)play;
-  return Play(out, err);
+  if (shot->parsed()) return RunShot(shotOptions, out, err);
+  if (play->parsed() && !ParseSize(playSize, playOptions.width, playOptions.height)) {
+    err << "lapdash play: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '" << playSize
+        << "')\n";
+    return kExitBadInput;
+  }
+  return RunPlay(playOptions, out, err);
 }
 
 }  // namespace lapdash

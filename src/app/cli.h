@@ -1,4 +1,4 @@
-// The command line of the lapdash executable: play and sim.
+// The command line of the lapdash executable: play, shot and sim.
 #pragma once
 
 #include <ostream>

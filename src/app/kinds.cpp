@@ -1,6 +1,7 @@
 #include "app/kinds.h"
 
 #include "app/dev/dev_kinds.h"
+#include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
 
 namespace lapdash {
@@ -8,6 +9,7 @@ namespace lapdash {
 void RegisterAllKinds() {
   RegisterEngineKinds();
   RegisterDevKinds();
+  RegisterRenderKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

@@ -20,12 +20,6 @@ namespace lapdash {
 
 namespace {
 
-// The scene a run starts with: a file, and its index when it came from the scene list.
-struct SceneChoice {
-  std::string file;
-  int listIndex = -1;
-};
-
 bool IsIndex(const std::string& text) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text) {
@@ -34,8 +28,36 @@ bool IsIndex(const std::string& text) {
   return true;
 }
 
-// Finds the scene the SCENE argument names: an existing file first, then a scene of the list by
-// index or by name.
+int BadInput(std::ostream& err, const std::string& line) {
+  err << "lapdash sim: " << line << "\n";
+  err.flush();
+  return kExitBadInput;
+}
+
+TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
+  TraceSummary s;
+  const Time& time = engine.GetTime();
+  s.frames = frames;
+  s.time = time.time;
+  s.realTime = time.realtimeSinceStartup;
+  s.timeScale = time.timeScale;
+  s.taps = taps;
+  s.seed = seed;
+  for (const auto& object : engine.Objects()) {
+    if (object->IsBeingDestroyed()) continue;
+    ++s.objects;
+    if (object->ActiveInHierarchy()) ++s.activeObjects;
+    for (const auto& c : object->Components()) {
+      if (!c->IsBeingDestroyed()) ++s.components;
+    }
+  }
+  s.routines = engine.Routines().Count();
+  s.delayedCalls = engine.Delayed().PendingCount();
+  return s;
+}
+
+}  // namespace
+
 bool ChooseScene(const SimOptions& options, SceneList& list, SceneChoice& choice,
                  std::string& error) {
   const std::string listPath =
@@ -82,35 +104,15 @@ bool ChooseScene(const SimOptions& options, SceneList& list, SceneChoice& choice
   return true;
 }
 
-int BadInput(std::ostream& err, const std::string& line) {
-  err << "lapdash sim: " << line << "\n";
-  err.flush();
-  return kExitBadInput;
-}
-
-TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
-  TraceSummary s;
-  const Time& time = engine.GetTime();
-  s.frames = frames;
-  s.time = time.time;
-  s.realTime = time.realtimeSinceStartup;
-  s.timeScale = time.timeScale;
-  s.taps = taps;
-  s.seed = seed;
-  for (const auto& object : engine.Objects()) {
-    if (object->IsBeingDestroyed()) continue;
-    ++s.objects;
-    if (object->ActiveInHierarchy()) ++s.activeObjects;
-    for (const auto& c : object->Components()) {
-      if (!c->IsBeingDestroyed()) ++s.components;
+std::optional<std::string> LoadChosenScene(Engine& engine, const SceneChoice& choice) {
+  if (choice.listIndex >= 0) {
+    if (!engine.LoadSceneNow(choice.listIndex)) {
+      return choice.file + ": the scene did not load (see the log)";
     }
+    return std::nullopt;
   }
-  s.routines = engine.Routines().Count();
-  s.delayedCalls = engine.Delayed().PendingCount();
-  return s;
+  return LoadSceneFile(engine, choice.file);
 }
-
-}  // namespace
 
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   if (auto problem = CheckSimOptions(options)) return BadInput(err, *problem);
@@ -132,13 +134,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   engine.SetSceneList(list);
   InstallSceneLoader(engine);
   engine.SetInputSource(std::make_unique<ScriptedTaps>(options.tapTimes));
-  if (choice.listIndex >= 0) {
-    if (!engine.LoadSceneNow(choice.listIndex)) {
-      return BadInput(err, choice.file + ": the scene did not load (see the log)");
-    }
-  } else if (auto problem = LoadSceneFile(engine, choice.file)) {
-    return BadInput(err, *problem);
-  }
+  if (auto problem = LoadChosenScene(engine, choice)) return BadInput(err, *problem);
 
   std::vector<WatchedField> watches;
   for (const std::string& path : options.watches) {

@@ -6,7 +6,19 @@
 
 namespace lapdash {
 
+class RenderSystem;
+
 // A component that draws its object; switch it off with SetEnabled(false).
-class Renderer : public Component {};
+class Renderer : public Component {
+ public:
+  // Joins the engine's render system (made on first use, with the null renderer).
+  void Awake() override;
+  // Leaves the render system.
+  void OnDestroy() override;
+
+ private:
+  friend class RenderSystem;
+  int renderSlot_ = -1;  // index of this renderer's record in the render system
+};
 
 }  // namespace lapdash

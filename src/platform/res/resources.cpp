@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/log/log.h"
+#include "platform/res/image_file.h"
 
 #ifndef LAPDASH_ASSET_DIR
 #define LAPDASH_ASSET_DIR "assets"
@@ -141,6 +145,24 @@ std::optional<Sprite> Resources::LoadSprite(std::string_view path) {
   }
   return Sprite{std::string(path), file.string(), static_cast<int>(width),
                 static_cast<int>(height)};
+}
+
+const Image* Resources::LoadImage(std::string_view path) {
+  // Decoded images by PNG file; a file that failed stays null so that it logs only once.
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<Image>, std::less<>> cache;
+  const std::optional<Sprite> sprite = LoadSprite(path);
+  if (!sprite) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = cache.find(sprite->file);
+  if (found != cache.end()) return found->second.get();
+  auto image = std::make_unique<Image>();
+  std::string error;
+  if (!ReadPngFile(sprite->file, *image, error)) {
+    LogErrorFormat("resources: sprite \"{}\" does not decode: {}", Printable(path), error);
+    image.reset();
+  }
+  return cache.emplace(sprite->file, std::move(image)).first->second.get();
 }
 
 }  // namespace lapdash

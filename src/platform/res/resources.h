@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/res/image.h"
 #include "platform/res/sprite.h"
 
 namespace lapdash {
@@ -25,6 +26,10 @@ class Resources {
 
   // The sprite in name.png, with its size read from the PNG header.
   static std::optional<Sprite> LoadSprite(std::string_view path);
+
+  // The pixels of the sprite in name.png, decoded once and kept for the whole run (the pointer
+  // stays valid); null, with one error line per file, when it does not load.
+  static const Image* LoadImage(std::string_view path);
 };
 
 }  // namespace lapdash

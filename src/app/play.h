@@ -1,0 +1,24 @@
+// `lapdash play [SCENE]`: the game in a window, until the window closes.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace lapdash {
+
+// How the game window opens.
+struct PlayOptions {
+  std::string scene;          // a scene file, or a scene of the list by index or name; empty: 0
+  bool fullscreen = false;    // fill the desktop
+  int width = 540;            // window width, screen units
+  int height = 960;           // window height, screen units
+  std::string prefsFile;      // the preferences store; empty: the player's
+  std::string sceneListFile;  // the scene list; empty: the game's
+};
+
+// Opens the window and runs the frame loop on the real clock until the window closes, then
+// the application-quit calls. Without a display it says so in one line on out and runs the
+// scene headless for 5 s instead. Bad input: one line on err, status 2.
+int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace lapdash

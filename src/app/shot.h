@@ -1,0 +1,31 @@
+// `lapdash shot SCENE --at SECONDS --out FILE.png`: one rendered frame of a scene as a PNG.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace lapdash {
+
+// What to render and where to write it.
+struct ShotOptions {
+  std::string scene;             // a scene file, or a scene of the list by index or name
+  double at = 0.0;               // seconds of game time to run before the picture
+  std::string size = "540x960";  // WIDTHxHEIGHT in pixels
+  std::vector<double> tapTimes;  // seconds of game time at which Space is tapped
+  std::string out;               // the PNG file to write
+  std::uint64_t seed = 0;        // the seed of Random::Shared()
+  std::string prefsFile;         // the preferences store; empty: a temporary one
+  std::string sceneListFile;     // the scene list; empty: the game's
+};
+
+// Runs the scene in a hidden window with a fixed frame time of 1/60 s until the game time
+// reaches options.at, then writes the last frame. Bad input: one line on err and status 2; no
+// display or no GL: one line on err and status 1.
+int RunShot(const ShotOptions& options, std::ostream& out, std::ostream& err);
+
+// Reads "WIDTHxHEIGHT" (each 1 to 8192); false when the text is not such a size.
+bool ParseSize(const std::string& text, int& width, int& height);
+
+}  // namespace lapdash

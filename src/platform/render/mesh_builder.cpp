@@ -1,0 +1,205 @@
+#include "platform/render/mesh_builder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include "platform/core/transform.h"
+
+namespace lapdash {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kSegments = 16;  // around curved meshes
+constexpr int kRings = 8;      // from pole to pole of a sphere (even: the capsule splits it)
+
+Vector3 Normalize(Vector3 v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0 ? Vector3{v.x / length, v.y / length, v.z / length} : v;
+}
+
+Vector3 Cross(Vector3 a, Vector3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// A flat triangle: its normal is the face's.
+void FlatTriangle(std::vector<MeshVertex>& out, Vector3 a, Vector3 b, Vector3 c) {
+  const Vector3 n = Normalize(Cross(b - a, c - a));
+  out.push_back({a, n});
+  out.push_back({b, n});
+  out.push_back({c, n});
+}
+
+// A flat quad a-b-c-d (in order around its edge).
+void FlatQuad(std::vector<MeshVertex>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
+  FlatTriangle(out, a, b, c);
+  FlatTriangle(out, a, c, d);
+}
+
+std::vector<MeshVertex> BuildBox() {
+  std::vector<MeshVertex> out;
+  const float h = 0.5f;
+  auto p = [h](float x, float y, float z) { return Vector3{x * h, y * h, z * h}; };
+  // Each face's corners run so that (b - a) x (c - a) points out of the box.
+  FlatQuad(out, p(1, -1, -1), p(1, 1, -1), p(1, 1, 1), p(1, -1, 1));      // +x
+  FlatQuad(out, p(-1, -1, 1), p(-1, 1, 1), p(-1, 1, -1), p(-1, -1, -1));  // -x
+  FlatQuad(out, p(-1, 1, -1), p(-1, 1, 1), p(1, 1, 1), p(1, 1, -1));      // +y
+  FlatQuad(out, p(-1, -1, 1), p(-1, -1, -1), p(1, -1, -1), p(1, -1, 1));  // -y
+  FlatQuad(out, p(1, -1, 1), p(1, 1, 1), p(-1, 1, 1), p(-1, -1, 1));      // +z
+  FlatQuad(out, p(-1, -1, -1), p(-1, 1, -1), p(1, 1, -1), p(1, -1, -1));  // -z
+  return out;
+}
+
+std::vector<MeshVertex> BuildWedge() {
+  std::vector<MeshVertex> out;
+  const Vector3 bl{-0.5f, -0.5f, -0.5f}, br{0.5f, -0.5f, -0.5f};  // low back edge
+  const Vector3 fl{-0.5f, -0.5f, 0.5f}, fr{0.5f, -0.5f, 0.5f};    // low front edge
+  const Vector3 tl{-0.5f, 0.5f, 0.5f}, tr{0.5f, 0.5f, 0.5f};      // high front edge
+  FlatQuad(out, fl, bl, br, fr);                                  // bottom
+  FlatQuad(out, fr, tr, tl, fl);                                  // front (z = 0.5)
+  FlatQuad(out, bl, tl, tr, br);                                  // slope
+  FlatTriangle(out, br, tr, fr);                                  // +x side
+  FlatTriangle(out, fl, tl, bl);                                  // -x side
+  return out;
+}
+
+// A point on a circle of radius 0.5 in the x-z plane at segment i, at height y.
+Vector3 Ring(int i, float y, float radius = 0.5f) {
+  const float a = 2.0f * kPi * static_cast<float>(i) / kSegments;
+  return {std::cos(a) * radius, y, std::sin(a) * radius};
+}
+
+// Smooth triangle with given normals.
+void SmoothTriangle(std::vector<MeshVertex>& out, MeshVertex a, MeshVertex b, MeshVertex c) {
+  // Keep the outward winding whatever order the caller's loops produce.
+  if (Vector3::Dot(Cross(b.position - a.position, c.position - a.position), a.normal) < 0) {
+    std::swap(b, c);
+  }
+  out.push_back(a);
+  out.push_back(b);
+  out.push_back(c);
+}
+
+std::vector<MeshVertex> BuildCylinder() {
+  std::vector<MeshVertex> out;
+  for (int i = 0; i < kSegments; ++i) {
+    const Vector3 b0 = Ring(i, -1), b1 = Ring(i + 1, -1), t0 = Ring(i, 1), t1 = Ring(i + 1, 1);
+    const Vector3 n0 = Normalize({b0.x, 0, b0.z}), n1 = Normalize({b1.x, 0, b1.z});
+    SmoothTriangle(out, {b0, n0}, {t0, n0}, {t1, n1});
+    SmoothTriangle(out, {b0, n0}, {t1, n1}, {b1, n1});
+    SmoothTriangle(out, {{0, 1, 0}, {0, 1, 0}}, {t0, {0, 1, 0}}, {t1, {0, 1, 0}});
+    SmoothTriangle(out, {{0, -1, 0}, {0, -1, 0}}, {b0, {0, -1, 0}}, {b1, {0, -1, 0}});
+  }
+  return out;
+}
+
+// A sphere of radius 0.5 split at its equator, the halves lifted by +halfGap and -halfGap with a
+// band between them (halfGap 0: a sphere; 0.5: the capsule of height 2).
+std::vector<MeshVertex> BuildRounded(float halfGap) {
+  struct Row {
+    int ring;    // 0 at the top pole, kRings at the bottom one
+    float lift;  // how far the row is moved along y
+  };
+  std::vector<Row> rows;
+  for (int ring = 0; ring <= kRings / 2; ++ring)
+    rows.push_back({ring, halfGap});
+  for (int ring = halfGap > 0 ? kRings / 2 : kRings / 2 + 1; ring <= kRings; ++ring)
+    rows.push_back({ring, -halfGap});
+  auto vertex = [](Row row, int segment) {
+    const float polar = kPi * static_cast<float>(row.ring) / kRings;
+    const Vector3 onSphere = Ring(segment, std::cos(polar) * 0.5f, std::sin(polar) * 0.5f);
+    return MeshVertex{onSphere + Vector3{0, row.lift, 0}, Normalize(onSphere)};
+  };
+  auto area = [](const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+    const Vector3 n = Cross(b.position - a.position, c.position - a.position);
+    return Vector3::Dot(n, n);
+  };
+  std::vector<MeshVertex> out;
+  for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
+    for (int s = 0; s < kSegments; ++s) {
+      const MeshVertex a = vertex(rows[j], s), b = vertex(rows[j], s + 1);
+      const MeshVertex c = vertex(rows[j + 1], s), d = vertex(rows[j + 1], s + 1);
+      // The pole rows collapse to a point: drop the triangles with no area there.
+      if (area(a, c, b) > 1e-12f) SmoothTriangle(out, a, c, b);
+      if (area(b, c, d) > 1e-12f) SmoothTriangle(out, b, c, d);
+    }
+  }
+  return out;
+}
+
+std::vector<MeshVertex> Build(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::Box:
+      return BuildBox();
+    case MeshKind::Wedge:
+      return BuildWedge();
+    case MeshKind::Cylinder:
+      return BuildCylinder();
+    case MeshKind::Capsule:
+      return BuildRounded(0.5f);
+    case MeshKind::Sphere:
+      return BuildRounded(0.0f);
+  }
+  return BuildBox();
+}
+
+}  // namespace
+
+const std::vector<MeshVertex>& MeshTriangles(MeshKind kind) {
+  static const std::array<std::vector<MeshVertex>, 5> meshes = {
+      Build(MeshKind::Box), Build(MeshKind::Wedge), Build(MeshKind::Cylinder),
+      Build(MeshKind::Capsule), Build(MeshKind::Sphere)};
+  const auto index = static_cast<std::size_t>(kind);
+  return meshes[index < meshes.size() ? index : 0];
+}
+
+glm::mat4 WorldMatrix(const Transform& transform) {
+  Vector3 right, up, forward;
+  transform.LocalRotation().Axes(right, up, forward);
+  const Vector3 s = transform.LocalScale();
+  const Vector3 p = transform.LocalPosition();
+  const glm::mat4 local(right.x * s.x, right.y * s.x, right.z * s.x, 0.0f,        //
+                        up.x * s.y, up.y * s.y, up.z * s.y, 0.0f,                 //
+                        forward.x * s.z, forward.y * s.z, forward.z * s.z, 0.0f,  //
+                        p.x, p.y, p.z, 1.0f);
+  if (const Transform* parent = transform.Parent()) return WorldMatrix(*parent) * local;
+  return local;
+}
+
+std::uint32_t PackColor(Color color) {
+  auto byte = [](float v) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  return byte(color.r) | (byte(color.g) << 8) | (byte(color.b) << 16) | (byte(color.a) << 24);
+}
+
+void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
+                std::vector<LitVertex>& out) {
+  const std::vector<MeshVertex>& mesh = MeshTriangles(kind);
+  // Normals go through the inverse transpose so that non-uniform scale keeps them upright.
+  const glm::mat3 linear(world);
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+  const std::size_t start = out.size();
+  out.resize(start + mesh.size());
+  LitVertex* dst = out.data() + start;
+  for (const MeshVertex& v : mesh) {
+    const glm::vec3 p =
+        linear * glm::vec3(v.position.x, v.position.y, v.position.z) + glm::vec3(world[3]);
+    glm::vec3 n = normalMatrix * glm::vec3(v.normal.x, v.normal.y, v.normal.z);
+    const float length = glm::length(n);
+    if (length > 0) n /= length;
+    dst->position[0] = p.x;
+    dst->position[1] = p.y;
+    dst->position[2] = p.z;
+    dst->normal[0] = n.x;
+    dst->normal[1] = n.y;
+    dst->normal[2] = n.z;
+    std::memcpy(dst->color, &packedColor, 4);
+    ++dst;
+  }
+}
+
+}  // namespace lapdash

@@ -1,0 +1,37 @@
+// The procedural meshes (box, wedge, cylinder, capsule, sphere) and writing them into world
+// space vertex lists.
+#pragma once
+
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <vector>
+
+#include "platform/math/color.h"
+#include "platform/math/vector3.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_backend.h"
+
+namespace lapdash {
+
+class Transform;
+
+// A vertex of a mesh in its own space.
+struct MeshVertex {
+  Vector3 position;  // units, mesh space
+  Vector3 normal;    // unit normal, mesh space
+};
+
+// The triangles of a procedural mesh (three vertices each), built once and kept.
+const std::vector<MeshVertex>& MeshTriangles(MeshKind kind);
+
+// The object-to-world matrix of a transform and its parents (position, rotation, scale).
+glm::mat4 WorldMatrix(const Transform& transform);
+
+// A colour as 0-255 RGBA bytes packed into one value (red in the low byte).
+std::uint32_t PackColor(Color color);
+
+// Appends the mesh's triangles placed by world and coloured by color to out.
+void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
+                std::vector<LitVertex>& out);
+
+}  // namespace lapdash
