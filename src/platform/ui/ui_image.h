@@ -1,0 +1,25 @@
+// A UI image: a sprite (or a solid rectangle) tinted by its colour.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/ui_graphic.h"
+
+namespace lapdash {
+
+// Draws its sprite stretched over its rectangle, multiplied by its colour; without a sprite (or
+// when the sprite does not load) a solid rectangle of its colour.
+class UiImage : public UiGraphic {
+ public:
+  std::string sprite;  // resource path ("YeniLig/Aktif/Episodes"), empty for a solid rectangle
+
+  // Shows the sprite at a resource path (empty: a solid rectangle).
+  void SetSprite(const std::string& path) { sprite = path; }
+  // The sprite's resource path.
+  const std::string& Sprite() const { return sprite; }
+};
+
+// Registers the "Image" kind.
+void RegisterUiImageKind();
+
+}  // namespace lapdash
