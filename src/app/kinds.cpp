@@ -3,6 +3,7 @@
 #include "app/dev/dev_kinds.h"
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
+#include "platform/ui/ui_register.h"
 
 namespace lapdash {
 
@@ -10,6 +11,7 @@ void RegisterAllKinds() {
   RegisterEngineKinds();
   RegisterDevKinds();
   RegisterRenderKinds();
+  RegisterUiKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 
