@@ -1,0 +1,167 @@
+// What a person sees: scenes rendered in a real window (Xvfb and Mesa's software rasterizer
+// when there is no display), checked pixel by pixel with tolerances.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_system.h"
+#include "platform/res/image_file.h"
+#include "platform/res/resources.h"
+#include "shot_fixture.h"
+#include "xvfb_display.h"
+
+namespace lapdash::testing {
+namespace {
+
+constexpr int kWidth = 270;
+constexpr int kHeight = 480;
+constexpr float kTolerance = 6.0f / 255.0f;
+
+class ShotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene_ = std::make_unique<ShotScene>(kWidth, kHeight);
+    ASSERT_TRUE(scene_->Ready()) << scene_->Error();
+  }
+  void TearDown() override { scene_.reset(); }
+
+  // Where a world point lands on the picture.
+  ScreenPoint Project(Vector3 world) {
+    Camera* camera = RenderSystem::Of(scene_->GetEngine()).ActiveCamera();
+    EXPECT_NE(camera, nullptr);
+    auto point = WorldToScreenPoint(*camera, world, kWidth, kHeight);
+    EXPECT_TRUE(point.has_value());
+    return point.value_or(ScreenPoint{});
+  }
+  // The colour the renderer gives a surface of base colour with this normal at world point.
+  Color Lit(Color base, Vector3 normal, Vector3 world) {
+    RenderSystem& system = RenderSystem::Of(scene_->GetEngine());
+    const Vector3 eye = system.ActiveCamera()->GetTransform().Position();
+    return LitColor(system.ActiveLighting(), base, normal, (world - eye).Magnitude());
+  }
+  Color PixelAt(Vector3 world) {
+    const ScreenPoint p = Project(world);
+    return scene_->Pixel(p.x, p.y);
+  }
+  MeshRenderer& MeshOf(const char* name) {
+    // Inactive objects are not found by name: look through every object.
+    for (const auto& object : scene_->GetEngine().Objects()) {
+      if (object->name == name) return *object->GetComponent<MeshRenderer>();
+    }
+    ADD_FAILURE() << "no object " << name;
+    std::abort();
+  }
+
+  std::unique_ptr<ShotScene> scene_;
+};
+
+TEST_F(ShotTest, BoxesAreDrawnWhereTheyStandInTheirLitColourOverTheBackground) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  scene_->Run(2);
+  // The red box's face towards the camera (normal -z), at its centre.
+  const Vector3 redFace{-2.5f, 1.0f, -0.5f};
+  EXPECT_TRUE(
+      ColorNear(PixelAt(redFace), Lit({0.9f, 0.1f, 0.1f}, {0, 0, -1}, redFace), kTolerance));
+  // Its top (normal +y), seen from above.
+  const Vector3 redTop{-2.5f, 1.5f, 0.0f};
+  EXPECT_TRUE(ColorNear(PixelAt(redTop), Lit({0.9f, 0.1f, 0.1f}, {0, 1, 0}, redTop), kTolerance));
+  // The yellow ball in front of the ramp: its facets shade it, so only its hue is checked.
+  const Vector3 ballFront{0.0f, 1.0f, 2.5f};
+  const Color ball = PixelAt(ballFront);
+  EXPECT_TRUE(ball.r > 0.5f && ball.g > 0.45f && ball.b < 0.2f) << fmt::format("{:.3f}", ball);
+  // The floor in front of the boxes, and the sky above the horizon.
+  const Vector3 floor{0.0f, 0.0f, -4.0f};
+  EXPECT_TRUE(ColorNear(PixelAt(floor), Lit({0.5f, 0.5f, 0.5f}, {0, 1, 0}, floor), kTolerance));
+  EXPECT_TRUE(ColorNear(scene_->Pixel(kWidth / 2.0f, 10), {0.2f, 0.3f, 0.5f}, kTolerance));
+  // Left of the screen centre is the engine's -x: the red box (x = -2.5) is left of the ball.
+  EXPECT_LT(Project(redFace).x, Project(ballFront).x);
+}
+
+TEST_F(ShotTest, HiddenObjectsAndSwitchedOffRenderersAreNotDrawn) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  const Vector3 hiddenFace{0.0f, 1.0f, -0.5f};  // the floor is behind it
+  const Vector3 offFace{2.5f, 1.0f, -0.5f};
+  scene_->Run(2);
+  const Color floorBehindHidden = PixelAt(hiddenFace);
+  const Color floorBehindOff = PixelAt(offFace);
+  EXPECT_GT(floorBehindHidden.r, 0.3f) << "not the hidden green box";
+  EXPECT_GT(floorBehindOff.r, 0.3f) << "not the switched-off blue box";
+  EXPECT_TRUE(ColorNear(floorBehindHidden, floorBehindOff, 0.05f));
+
+  // Shown and switched on, the same pixels turn to the boxes' colours.
+  MeshOf("Hidden").GetObject().SetActive(true);
+  MeshOf("Off").SetEnabled(true);
+  scene_->Run(1);
+  EXPECT_TRUE(
+      ColorNear(PixelAt(hiddenFace), Lit({0.1f, 0.9f, 0.1f}, {0, 0, -1}, hiddenFace), kTolerance));
+  EXPECT_TRUE(
+      ColorNear(PixelAt(offFace), Lit({0.1f, 0.1f, 0.9f}, {0, 0, -1}, offFace), kTolerance));
+
+  // Hidden again (and off again) after they were drawn: they leave the picture too.
+  MeshOf("Hidden").GetObject().SetActive(false);
+  MeshOf("Off").SetEnabled(false);
+  scene_->Run(1);
+  EXPECT_TRUE(ColorNear(PixelAt(hiddenFace), floorBehindHidden, kTolerance));
+  EXPECT_TRUE(ColorNear(PixelAt(offFace), floorBehindOff, kTolerance));
+}
+
+TEST_F(ShotTest, TiledSpriteRepeatsToFillItsDrawnSize) {
+  // A 16 x 16 sprite in four coloured quarters; at 16 pixels per unit one tile is 1 x 1 unit,
+  // so the 4 x 2 drawn size holds 4 x 2 tiles.
+  const std::filesystem::path assets =
+      std::filesystem::temp_directory_path() / ("lapdash_tiles_" + std::to_string(getpid()));
+  std::filesystem::create_directories(assets / "Resources" / "Tiles");
+  Image quarters;
+  quarters.width = quarters.height = 16;
+  quarters.rgba.resize(16 * 16 * 4);
+  const Color kQuarter[2][2] = {{{1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 1, 1}}};  // [row][col]
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const Color c = kQuarter[y / 8][x / 8];
+      std::uint8_t* p = &quarters.rgba[static_cast<std::size_t>((y * 16 + x) * 4)];
+      p[0] = static_cast<std::uint8_t>(c.r * 255);
+      p[1] = static_cast<std::uint8_t>(c.g * 255);
+      p[2] = static_cast<std::uint8_t>(c.b * 255);
+      p[3] = 255;
+    }
+  }
+  std::string error;
+  ASSERT_TRUE(WritePngFile((assets / "Resources/Tiles/quarters.png").string(), quarters, error))
+      << error;
+  const std::string oldRoot = Resources::Root();
+  Resources::SetRoot(assets.string());
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/tiled_sprite.json"));
+  scene_->Run(1);
+  Resources::SetRoot(oldRoot);
+  std::filesystem::remove_all(assets);
+
+  // The sprite spans x -2..2 and y -1..1; tile (i, j) has its top-left corner at
+  // (-2 + i, 1 - j), and each quarter's centre is a quarter unit in from its corner.
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+          const Vector3 at{-2.0f + i + 0.25f + 0.5f * col, 1.0f - j - 0.25f - 0.5f * row, 0};
+          EXPECT_TRUE(ColorNear(PixelAt(at), kQuarter[row][col], 0.1f))
+              << "tile " << i << "," << j << " quarter " << row << "," << col;
+        }
+      }
+    }
+  }
+  // Beyond the drawn size: the black background.
+  EXPECT_TRUE(ColorNear(PixelAt({2.3f, 0.0f, 0.0f}), {0, 0, 0}, kTolerance));
+  EXPECT_TRUE(ColorNear(PixelAt({0.0f, 1.3f, 0.0f}), {0, 0, 0}, kTolerance));
+}
+
+}  // namespace
+}  // namespace lapdash::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new lapdash::testing::XvfbDisplay);
+  return RUN_ALL_TESTS();
+}
