@@ -26,7 +26,9 @@ bool ReadPngFile(const std::string& file, Image& image, std::string& error) {
   unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
                                                 &width, &height, &channels, 4);
   if (!pixels) {
-    error = file + ": not a readable PNG image (" + stbi_failure_reason() + ")";
+    const char* reason = stbi_failure_reason();
+    error = file + ": not a readable PNG image";
+    if (reason && *reason) error += std::string(" (") + reason + ")";
     return false;
   }
   image.width = width;

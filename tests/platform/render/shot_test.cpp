@@ -109,6 +109,34 @@ TEST_F(ShotTest, HiddenObjectsAndSwitchedOffRenderersAreNotDrawn) {
   EXPECT_TRUE(ColorNear(PixelAt(offFace), floorBehindOff, kTolerance));
 }
 
+TEST_F(ShotTest, AMoverCastsABlobShadowOnTheGroundBelowIt) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/mover.json"));
+  scene_->Run(2);
+  const Vector3 below{-1.5f, 0.0f, 0.0f};
+  const Vector3 aside{-4.0f, 0.0f, 0.0f};
+  const Color shadowed = PixelAt(below);
+  const Color open = PixelAt(aside);
+  EXPECT_LT(shadowed.r, open.r - 0.1f) << fmt::format("{:.3f} vs {:.3f}", shadowed, open);
+
+  // A switched-off mover casts none.
+  scene_->GetEngine().FindObject("Runner")->GetComponent<Component>()->SetEnabled(false);
+  scene_->Run(1);
+  EXPECT_TRUE(ColorNear(PixelAt(below), open, kTolerance));
+}
+
+TEST_F(ShotTest, DustIsDrawnWhileItsObjectIsShownAndFadesOutAfterItIsHidden) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/mover.json"));
+  const Vector3 dust{1.5f, 0.3f, 0.0f};
+  scene_->Run(30);
+  const Color puffs = PixelAt(dust);
+  EXPECT_GT(puffs.r - puffs.b, 0.2f) << "orange dust over the grey floor: "
+                                     << fmt::format("{:.3f}", puffs);
+  scene_->GetEngine().FindObject("Dust")->SetActive(false);
+  scene_->Run(40);  // longer than a particle lives
+  const Color floor = PixelAt({1.5f, 0.0f, 0.0f});
+  EXPECT_TRUE(ColorNear(floor, PixelAt({-4.0f, 0.0f, 0.0f}), kTolerance));
+}
+
 TEST_F(ShotTest, TiledSpriteRepeatsToFillItsDrawnSize) {
   // A 16 x 16 sprite in four coloured quarters; at 16 pixels per unit one tile is 1 x 1 unit,
   // so the 4 x 2 drawn size holds 4 x 2 tiles.

@@ -1,0 +1,106 @@
+// `lapdash shot` as a player or a script runs it: a PNG of the asked size showing the scene,
+// and one stderr line with status 2 for bad input. Runs under a private Xvfb when there is no
+// display.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/render/xvfb_display.h"
+#include "platform/res/image_file.h"
+#include "sim_fixture.h"
+
+namespace lapdash::testing {
+namespace {
+
+const std::string kBoxes = LAPDASH_SOURCE_DIR "/tests/platform/render/fixtures/boxes.json";
+
+class ShotCliTest : public SimTest {
+ protected:
+  struct Outcome {
+    int status = -1;
+    std::string err;
+  };
+  Outcome Shot(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + LAPDASH_EXE + "' --log '" + Path("log.txt") + "' shot";
+    for (const std::string& arg : args)
+      command += " '" + arg + "'";
+    command += " 2> '" + Path("err.txt") + "'";
+    Outcome outcome;
+    const int raw = std::system(command.c_str());
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.err = ReadText(Path("err.txt"));
+    return outcome;
+  }
+};
+
+TEST_F(ShotCliTest, WritesThePictureOfTheSceneAtTheAskedSize) {
+  const Outcome outcome = Shot({kBoxes, "--at", "0.5", "--size", "200x320", "--out",
+                                Path("boxes.png"), "--prefs", Path("prefs/prefs.json")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  Image image;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(Path("boxes.png"), image, error)) << error;
+  EXPECT_EQ(image.width, 200);
+  EXPECT_EQ(image.height, 320);
+  // The top row is the camera's background (0.2, 0.3, 0.5); the bottom row the grey floor
+  // (nearly grey: the light is a little warm, the ambient a little blue).
+  const std::uint8_t* top = &image.rgba[(100) * 4];
+  EXPECT_NEAR(top[0], 51, 3);
+  EXPECT_NEAR(top[1], 77, 3);
+  EXPECT_NEAR(top[2], 128, 3);
+  const std::uint8_t* bottom = &image.rgba[(319 * 200 + 100) * 4];
+  EXPECT_NEAR(bottom[0], bottom[1], 12);
+  EXPECT_NEAR(bottom[1], bottom[2], 12);
+  EXPECT_GT(bottom[0], 90);
+  EXPECT_EQ(PrefsFolderListing(), "") << "a shot saves nothing";
+}
+
+struct BadShotCase {
+  const char* name;
+  std::vector<std::string> args;  // "{out}" is a writable PNG path
+  const char* expected;           // a part of the one stderr line
+};
+
+class ShotCliBadInputTest : public ShotCliTest,
+                            public ::testing::WithParamInterface<BadShotCase> {};
+
+TEST_P(ShotCliBadInputTest, SaysWhatIsWrongInOneLineAndExitsWithTwo) {
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "{out}") arg = Path("out.png");
+  }
+  const Outcome outcome = Shot(args);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_NE(outcome.err.find(GetParam().expected), std::string::npos) << outcome.err;
+  EXPECT_TRUE(ReadText(Path("out.png")).empty()) << "no picture is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShotCliBadInputTest,
+    ::testing::Values(
+        BadShotCase{
+            "SizeNotWxH", {kBoxes, "--at", "1", "--size", "big", "--out", "{out}"}, "--size"},
+        BadShotCase{
+            "SizeZero", {kBoxes, "--at", "1", "--size", "0x100", "--out", "{out}"}, "--size"},
+        BadShotCase{"NegativeTime", {kBoxes, "--at", "-1", "--out", "{out}"}, "--at"},
+        BadShotCase{
+            "NegativeTap", {kBoxes, "--at", "1", "--tap-at", "-2", "--out", "{out}"}, "--tap-at"},
+        BadShotCase{"NoOut", {kBoxes, "--at", "1"}, "--out"},
+        BadShotCase{"NoScene", {"NoSuchScene", "--at", "1", "--out", "{out}"}, "NoSuchScene"},
+        BadShotCase{"OutInMissingFolder",
+                    {kBoxes, "--at", "0", "--out", "/nonexistent/dir/x.png"},
+                    "x.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lapdash::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new lapdash::testing::XvfbDisplay);
+  return RUN_ALL_TESTS();
+}

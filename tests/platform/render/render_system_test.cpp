@@ -1,0 +1,208 @@
+// The render system without a window: what each frame holds (static batches, moving pieces,
+// hidden objects), re-batching after moves, the null renderer, and the render kinds in scene
+// files.
+#include "platform/render/render_system.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_builder.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_effect.h"
+#include "platform/render/render_register.h"
+#include "platform/scene/engine_kinds.h"
+#include "platform/scene/scene_loader.h"
+
+namespace lapdash::testing {
+namespace {
+
+const std::string kFixtures = LAPDASH_SOURCE_DIR "/tests/platform/render/fixtures";
+
+// A backend that keeps what it was given, as a GPU would.
+class RecordingBackend : public RenderBackend {
+ public:
+  bool WantsFrames() const override { return true; }
+  int Width() const override { return 540; }
+  int Height() const override { return 960; }
+  void SetStaticBatch(int id, std::span<const LitVertex> vertices) override {
+    batches[id].assign(vertices.begin(), vertices.end());
+    ++uploads;
+  }
+  void ReleaseStaticBatch(int id) override { batches.erase(id); }
+  void Draw(const RenderFrame& frame) override {
+    ++frames;
+    drawn = static_cast<int>(frame.staticBatches.size()) + (frame.litVertices.empty() ? 0 : 1);
+  }
+  RenderStats Stats() const override { return {}; }
+
+  // Vertices stored in static batches, all batches together.
+  std::size_t StaticVertices() const {
+    std::size_t n = 0;
+    for (const auto& [id, vertices] : batches)
+      n += vertices.size();
+    return n;
+  }
+
+  std::map<int, std::vector<LitVertex>> batches;
+  int uploads = 0;
+  int frames = 0;
+  int drawn = 0;  // draw calls the last frame needs: one per static batch, one for moving pieces
+};
+
+class RenderSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEngineKinds();
+    RegisterRenderKinds();
+    SceneObject& eye = engine_.CreateObject("Camera");
+    eye.GetTransform().SetPosition({0, 20, -60});
+    eye.AddComponent<Camera>();
+  }
+
+  // A grid of count boxes on the floor, 2 units apart.
+  std::vector<MeshRenderer*> Pieces(int count) {
+    std::vector<MeshRenderer*> pieces;
+    for (int i = 0; i < count; ++i) {
+      SceneObject& o = engine_.CreateObject("Piece" + std::to_string(i));
+      o.GetTransform().SetPosition(
+          {static_cast<float>(i % 50) * 2.0f - 50.0f, 0.0f, static_cast<float>(i / 50) * 2.0f});
+      pieces.push_back(o.AddComponent<MeshRenderer>());
+    }
+    return pieces;
+  }
+
+  RenderSystem& System() { return RenderSystem::Of(engine_); }
+
+  static std::size_t BoxVertices() { return MeshTriangles(MeshKind::Box).size(); }
+
+  Engine engine_{EngineSettings{1.0 / 60.0}};
+  RecordingBackend backend_;
+};
+
+TEST_F(RenderSystemTest, StillPiecesShareAFewStaticBatches) {
+  System().SetBackend(&backend_);
+  Pieces(2000);
+  engine_.Frame();
+  EXPECT_EQ(System().StaticPieceCount(), 2000);
+  EXPECT_EQ(backend_.StaticVertices(), 2000 * BoxVertices());
+  EXPECT_TRUE(System().LastFrame().litVertices.empty());
+  EXPECT_LE(System().StaticBatchCount(), 12);
+  EXPECT_LE(backend_.drawn, 12);
+
+  // Later frames upload nothing.
+  const int uploads = backend_.uploads;
+  engine_.Frame();
+  engine_.Frame();
+  EXPECT_EQ(backend_.uploads, uploads);
+}
+
+TEST_F(RenderSystemTest, AMovedPieceIsDrawnMovingThenRejoinsAfterItSettles) {
+  System().SetBackend(&backend_);
+  std::vector<MeshRenderer*> pieces = Pieces(100);
+  engine_.Frame();
+  const int uploads = backend_.uploads;
+
+  pieces[7]->GetTransform().SetPosition({0, 5, 0});
+  engine_.Frame();
+  EXPECT_EQ(backend_.uploads, uploads + 1) << "its batch is rebuilt without it";
+  EXPECT_EQ(backend_.StaticVertices(), 99 * BoxVertices());
+  ASSERT_EQ(System().LastFrame().litVertices.size(), BoxVertices());
+  // Drawn at its new place: the box spans y 4.5 to 5.5.
+  for (const LitVertex& v : System().LastFrame().litVertices)
+    EXPECT_NEAR(v.position[1], 5.0f, 0.5f + 1e-5f);
+
+  for (int i = 0; i < RenderSystem::kSettleFrames; ++i)
+    engine_.Frame();
+  EXPECT_TRUE(System().LastFrame().litVertices.empty());
+  EXPECT_EQ(backend_.StaticVertices(), 100 * BoxVertices());
+}
+
+TEST_F(RenderSystemTest, HiddenObjectsSwitchedOffRenderersAndDestroyedPiecesAreNotDrawn) {
+  System().SetBackend(&backend_);
+  std::vector<MeshRenderer*> pieces = Pieces(10);
+  pieces[1]->GetObject().SetActive(false);
+  pieces[2]->SetEnabled(false);
+  engine_.Destroy(pieces[3]->GetObject());
+  engine_.Frame();
+  EXPECT_EQ(backend_.StaticVertices(), 7 * BoxVertices());
+
+  // Shown again: drawn again; hiding a piece that sits in a batch takes it out.
+  pieces[1]->GetObject().SetActive(true);
+  pieces[2]->SetEnabled(true);
+  pieces[4]->GetObject().SetActive(false);
+  engine_.Frame();
+  EXPECT_EQ(backend_.StaticVertices(), 8 * BoxVertices());
+  EXPECT_TRUE(System().LastFrame().litVertices.empty());
+}
+
+TEST_F(RenderSystemTest, ColourAndMeshChangesOfAStillPieceAreRebaked) {
+  System().SetBackend(&backend_);
+  std::vector<MeshRenderer*> pieces = Pieces(1);
+  engine_.Frame();
+  pieces[0]->color = Color{0, 1, 0, 1};
+  pieces[0]->mesh = MeshKind::Wedge;
+  for (int i = 0; i <= RenderSystem::kSettleFrames; ++i)
+    engine_.Frame();
+  ASSERT_EQ(backend_.StaticVertices(), MeshTriangles(MeshKind::Wedge).size());
+  const LitVertex& v = backend_.batches.begin()->second.front();
+  EXPECT_EQ(v.color[0], 0);
+  EXPECT_EQ(v.color[1], 255);
+}
+
+TEST_F(RenderSystemTest, NullRendererBuildsNoFramesButParticlesStillRun) {
+  Pieces(10);
+  SceneObject& dust = engine_.CreateObject("Dust");
+  auto* effect = dust.AddComponent<ParticleEffect>();
+  for (int i = 0; i < 30; ++i)
+    engine_.Frame();
+  EXPECT_EQ(System().StaticBatchCount(), 0);
+  EXPECT_TRUE(System().LastFrame().litVertices.empty());
+  EXPECT_GT(effect->AliveCount(), 0);
+}
+
+TEST_F(RenderSystemTest, FirstActiveCameraInObjectOrderRenders) {
+  Camera* first = RenderSystem::Of(engine_).ActiveCamera();
+  ASSERT_NE(first, nullptr);
+  SceneObject& second = engine_.CreateObject("Second");
+  Camera* other = second.AddComponent<Camera>();
+  EXPECT_EQ(System().ActiveCamera(), first);
+  first->SetEnabled(false);
+  EXPECT_EQ(System().ActiveCamera(), other);
+  second.SetActive(false);
+  EXPECT_EQ(System().ActiveCamera(), nullptr);
+}
+
+TEST(RenderKindsTest, SceneFilesSetTheRenderFields) {
+  RegisterEngineKinds();
+  RegisterRenderKinds();
+  Engine engine{EngineSettings{1.0 / 60.0}};
+  ASSERT_EQ(LoadSceneFile(engine, kFixtures + "/boxes.json"), std::nullopt);
+  SceneObject* ramp = engine.FindObject("Ramp");
+  ASSERT_NE(ramp, nullptr);
+  auto* mesh = ramp->GetComponent<MeshRenderer>();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->mesh, MeshKind::Wedge);
+  EXPECT_EQ(mesh->color, (Color{0.9f, 0.5f, 0.2f, 1}));
+  Camera* camera = RenderSystem::Of(engine).ActiveCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->fieldOfView, 60.0f);
+  EXPECT_EQ(RenderSystem::Of(engine).ActiveLighting().fog, false);
+}
+
+TEST(RenderKindsTest, AnUnknownMeshNameIsAnErrorNamingTheField) {
+  RegisterEngineKinds();
+  RegisterRenderKinds();
+  Engine engine{EngineSettings{1.0 / 60.0}};
+  const auto problem = LoadSceneFile(engine, kFixtures + "/bad_mesh.json");
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find("mesh"), std::string::npos) << *problem;
+  EXPECT_NE(problem->find("Pyramid"), std::string::npos) << *problem;
+}
+
+}  // namespace
+}  // namespace lapdash::testing
