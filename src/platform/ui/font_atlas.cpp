@@ -131,9 +131,17 @@ float FontAtlas::Kerning(char32_t left, char32_t right, int pixelSize, FontStyle
   const Face* face = FaceFor(style);
   if (!face) return 0.0f;
   pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-  return stbtt_GetCodepointKernAdvance(&face->info, static_cast<int>(left),
-                                       static_cast<int>(right)) *
-         face->Scale(pixelSize);
+  // The font's pair tables are slow to search: keep each pair's value in font units.
+  const std::uint64_t key = (static_cast<std::uint64_t>(left) << 33) |
+                            (static_cast<std::uint64_t>(right) << 2) |
+                            static_cast<std::uint64_t>(style);
+  auto it = kerning_.find(key);
+  if (it == kerning_.end()) {
+    const int units =
+        stbtt_GetCodepointKernAdvance(&face->info, static_cast<int>(left), static_cast<int>(right));
+    it = kerning_.emplace(key, units).first;
+  }
+  return it->second == 0 ? 0.0f : it->second * face->Scale(pixelSize);
 }
 
 void FontAtlas::Clear() {

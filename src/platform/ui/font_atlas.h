@@ -70,7 +70,8 @@ class FontAtlas {
   bool loadTried_ = false;
   Image atlas_;
   std::unordered_map<std::uint64_t, AtlasGlyph> glyphs_;
-  std::vector<unsigned char> scratch_;  // one glyph's coverage
+  std::unordered_map<std::uint64_t, int> kerning_;  // pair value in font units, by pair and style
+  std::vector<unsigned char> scratch_;              // one glyph's coverage
   std::uint32_t generation_ = 0;
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;  // the shelf packer's cursor
 };

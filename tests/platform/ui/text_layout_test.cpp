@@ -155,5 +155,18 @@ TEST(TextLayout, LinesStackDownwardsAndTheCaretFollowsTheLastCharacter) {
   EXPECT_FLOAT_EQ(none.caretX, 0.0f);
 }
 
+TEST(TextLayout, KerningPullsPairsTogether) {
+  FontAtlas font;
+  TextStyle style;
+  style.pixelSize = 60;
+  std::vector<UiQuad> quads;
+  LayoutText(font, style, {0, 0, 1000, 1000}, "AV", quads);
+  ASSERT_EQ(quads.size(), 2u);
+  const AtlasGlyph& a = font.Glyph(U'A', 60, FontStyle::Normal);
+  const AtlasGlyph& v = font.Glyph(U'V', 60, FontStyle::Normal);
+  const float unkerned = quads[0].x0 - a.offsetX + a.advance + v.offsetX;
+  EXPECT_LT(quads[1].x0, unkerned - 1.5f) << "V tucks under A";
+}
+
 }  // namespace
 }  // namespace lapdash
