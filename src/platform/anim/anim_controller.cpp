@@ -24,7 +24,7 @@ class ControllerReader {
     for (const auto& [key, value] : doc.items()) {
       (void)value;
       if (key != "rig" && key != "triggers" && key != "clips" && key != "states" &&
-          key != "transitions" && key != "entry") {
+          key != "transitions" && key != "entry" && key != "base" && key != "clipEvents") {
         return Fail(key, "unknown key");
       }
     }
@@ -418,11 +418,74 @@ std::shared_ptr<const AnimController> ParseAnimController(const nlohmann::json& 
   }
 }
 
-std::shared_ptr<const AnimController> LoadAnimController(const std::string& path,
+namespace {
+
+// Reads the document at path with its base files merged in; false with one error line.
+bool ReadMerged(const std::string& assetsDir, const std::string& path, int depth, Json& out,
+                std::string& error) {
+  const std::string file = assetsDir + "/" + path;
+  Json doc;
+  if (!ReadJsonFile(file, doc, error)) return false;
+  if (!doc.is_object() || !doc.contains("base")) {
+    out = std::move(doc);
+    return true;
+  }
+  const Json& base = doc["base"];
+  if (!base.is_string() || base.get<std::string>().empty() ||
+      base.get<std::string>().find("..") != std::string::npos ||
+      base.get<std::string>().front() == '/') {
+    error =
+        fmt::format("{}: field 'base': expected a controller path under the assets folder", file);
+    return false;
+  }
+  if (depth >= 4) {
+    error = fmt::format("{}: field 'base': bases nest more than 4 deep", file);
+    return false;
+  }
+  if (!ReadMerged(assetsDir, base.get<std::string>(), depth + 1, out, error)) {
+    error = fmt::format("{}: field 'base': {}", file, error);
+    return false;
+  }
+  if (!out.is_object()) {
+    error = fmt::format("{}: field 'base': the base is not a controller object", file);
+    return false;
+  }
+  for (const auto& [key, value] : doc.items()) {
+    if (key == "base") continue;
+    if (key != "clipEvents") {
+      out[key] = value;
+      continue;
+    }
+    if (!value.is_object()) {
+      error =
+          fmt::format("{}: field 'clipEvents': expected an object of clip name to events", file);
+      return false;
+    }
+    for (const auto& [clip, events] : value.items()) {
+      if (!out.contains("clips") || !out["clips"].is_object() || !out["clips"].contains(clip)) {
+        error = fmt::format("{}: field 'clipEvents.{}': the base has no clip named \"{}\"", file,
+                            clip, clip);
+        return false;
+      }
+      out["clips"][clip]["events"] = events;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const AnimController> LoadAnimController(const std::string& assetsDir,
+                                                         const std::string& path,
                                                          std::string& error) {
-  nlohmann::json document;
-  if (!ReadJsonFile(path, document, error)) return nullptr;
-  return ParseAnimController(document, path, error);
+  Json document;
+  try {
+    if (!ReadMerged(assetsDir, path, 0, document, error)) return nullptr;
+  } catch (const std::exception& e) {
+    error = fmt::format("{}/{}: {}", assetsDir, path, e.what());
+    return nullptr;
+  }
+  return ParseAnimController(document, assetsDir + "/" + path, error);
 }
 
 }  // namespace lapdash

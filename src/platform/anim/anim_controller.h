@@ -85,8 +85,11 @@ std::shared_ptr<const AnimController> ParseAnimController(const nlohmann::json& 
                                                           const std::string& path,
                                                           std::string& error);
 
-// Reads and parses the controller file at path; null with one error line as above.
-std::shared_ptr<const AnimController> LoadAnimController(const std::string& path,
+// Reads and parses the controller file at path (under assetsDir); null with one error line as
+// above. A file with "base" starts from that controller file (a path under assetsDir) and
+// replaces its top-level keys; its "clipEvents" replace the events of the base's clips by name.
+std::shared_ptr<const AnimController> LoadAnimController(const std::string& assetsDir,
+                                                         const std::string& path,
                                                          std::string& error);
 
 }  // namespace lapdash

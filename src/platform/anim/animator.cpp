@@ -225,7 +225,13 @@ void Animator::Advance(float gameSeconds) {
         c.clips[static_cast<std::size_t>(c.states[static_cast<std::size_t>(state_)].clip)];
     for (std::size_t i = 0; i < c.transitions.size(); ++i) {
       const AnimTransition& t = c.transitions[i];
-      if (t.from >= 0 ? t.from != state_ : (t.to == state_ && !t.toSelf)) continue;
+      if (t.from >= 0 && t.from != state_) continue;
+      if (t.from < 0 && t.to == state_ && !t.toSelf) {
+        // Asked for the state already playing: taken, so that it does not wait and cut the
+        // next state short; the state plays on.
+        if (t.trigger >= 0) triggers_ &= ~(std::uint64_t{1} << t.trigger);
+        continue;
+      }
       if (t.trigger >= 0 ? (triggers_ >> t.trigger & 1u) == 0 : stateSeconds_ < clip.length) {
         continue;
       }

@@ -40,7 +40,7 @@ std::shared_ptr<const AnimController> AnimatorSystem::Controller(std::string_vie
   } else {
     const std::string& root = assetsDir_.empty() ? Resources::Root() : assetsDir_;
     std::string error;
-    controller = LoadAnimController(root + "/" + key, error);
+    controller = LoadAnimController(root, key, error);
     if (!controller) LogError(error);
   }
   controllers_.emplace(key, controller);

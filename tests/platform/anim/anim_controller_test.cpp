@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnimControllerTest, MissingAndMalformedFiles) {
   std::string error;
-  EXPECT_FALSE(LoadAnimController("/nonexistent/anim.json", error));
+  EXPECT_FALSE(LoadAnimController("/nonexistent", "anim.json", error));
   EXPECT_NE(error.find("/nonexistent/anim.json"), std::string::npos) << error;
 }
 

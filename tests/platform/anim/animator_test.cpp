@@ -9,11 +9,11 @@ namespace lapdash::testing {
 namespace {
 
 // Idle (loop, 1 s) turns the arm from 0 to 90 degrees about x and back; Go blends to Running
-// in 0.3 s; Back returns at once; Jump enters Hop from any state; Hop (0.4 s, once) blends to
-// Running when it ends.
+// in 0.3 s; Back returns at once; Jump enters Hop from any state, Calm Idle; Hop (0.4 s, once)
+// blends to Running when it ends.
 constexpr const char* kController = R"({
   "rig": {"Hips": "Hips", "Arm": "Hips/Arm"},
-  "triggers": ["Go", "Back", "Jump"],
+  "triggers": ["Go", "Back", "Jump", "Calm"],
   "entry": "Idle",
   "clips": {
     "Idle": {"length": 1.0, "keys": [
@@ -31,6 +31,7 @@ constexpr const char* kController = R"({
   ],
   "transitions": [
     {"from": "*", "trigger": "Jump", "to": "Hop", "toSelf": true},
+    {"from": "*", "trigger": "Calm", "to": "Idle"},
     {"from": "Idle", "trigger": "Go", "to": "Running", "blend": 0.3},
     {"from": "Running", "trigger": "Back", "to": "Idle"},
     {"from": "Hop", "onClipEnd": true, "to": "Running", "blend": 0.2}
@@ -101,6 +102,18 @@ TEST_F(AnimatorTest, AnyStateTransitionReentersOnlyWhenAllowed) {
   Frames(1);
   EXPECT_EQ(animator->CurrentStateName(), "Hop");
   EXPECT_FLOAT_EQ(animator->CurrentNormalizedTime(), 0.0f) << "replayed from its start";
+}
+
+TEST_F(AnimatorTest, AnyStateTriggerForThePlayingStateIsTakenWithoutRestart) {
+  Frames(3);
+  animator->SetTrigger("Calm");
+  Frames(1);
+  EXPECT_FALSE(animator->IsTriggerSet("Calm")) << "taken, so it cannot cut a later state short";
+  EXPECT_FALSE(animator->IsInTransition());
+  EXPECT_NEAR(animator->CurrentNormalizedTime(), 0.4f, 1e-5f) << "Idle plays on";
+  animator->SetTrigger("Jump");
+  Frames(2);
+  EXPECT_EQ(animator->CurrentStateName(), "Hop");
 }
 
 TEST_F(AnimatorTest, LengthAndNormalizedTime) {
@@ -309,6 +322,26 @@ TEST_F(AnimTest, MissingFileAndRefusedPath) {
   ASSERT_EQ(errors.lines.size(), 2u);
   EXPECT_NE(errors.lines[0].find("anim/none.json"), std::string::npos) << errors.lines[0];
   EXPECT_NE(errors.lines[1].find("refused"), std::string::npos) << errors.lines[1];
+}
+
+TEST_F(AnimTest, BaseFileWithOtherClipEvents) {
+  Write("anim/base.json", R"({"triggers": ["Go"],
+    "clips": {"Beat": {"length": 1.0, "events": [{"time": 0.5, "call": "Ping"}]}},
+    "states": [{"name": "Beat", "clip": "Beat", "loop": true}]})");
+  Write("anim/derived.json", R"({"base": "anim/base.json",
+    "clipEvents": {"Beat": [{"time": 0.2, "call": "Count", "arg": 7}]}})");
+  Animator& animator = MakeModel("anim/derived.json");
+  Frames(3);
+  EXPECT_EQ(animator.CurrentStateName(), "Beat");
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"Count:7"}));
+
+  ErrorLines errors;
+  Write("anim/wrong.json", R"({"base": "anim/base.json", "clipEvents": {"Run": []}})");
+  MakeModel("anim/wrong.json");
+  Frames(1);
+  ASSERT_EQ(errors.lines.size(), 1u);
+  EXPECT_NE(errors.lines[0].find("anim/wrong.json: field 'clipEvents.Run'"), std::string::npos)
+      << errors.lines[0];
 }
 
 TEST_F(AnimTest, ControllerIsReadOncePerPathAndShared) {
