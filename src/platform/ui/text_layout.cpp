@@ -8,6 +8,48 @@
 namespace lapdash {
 namespace {
 
+// One line's bytes [begin, end) and where the next line starts.
+struct LineSpan {
+  std::size_t begin = 0, end = 0, next = 0;
+  bool endsWithNewline = false;
+};
+
+// The line starting at byte start: up to '\n', or with wrapping, up to the last space that
+// keeps it within maxWidth (a word wider than the line breaks between characters).
+LineSpan NextLine(FontAtlas& font, const TextStyle& style, std::string_view text, std::size_t start,
+                  float maxWidth) {
+  LineSpan span{start, text.size(), text.size(), false};
+  float pen = 0;
+  char32_t previous = 0;
+  std::size_t lastSpace = std::string_view::npos;
+  for (std::size_t i = start; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t cp = DecodeUtf8(text, i);
+    if (cp == U'\n') {
+      span.end = at;
+      span.next = i;
+      span.endsWithNewline = true;
+      return span;
+    }
+    if (cp == U'\r') continue;
+    const float kern = previous ? font.Kerning(previous, cp, style.pixelSize, style.fontStyle) : 0;
+    const float advance = font.Glyph(cp, style.pixelSize, style.fontStyle).advance;
+    if (style.wrap && cp != U' ' && at > start && pen + kern + advance > maxWidth) {
+      if (lastSpace != std::string_view::npos) {
+        span.end = lastSpace;
+        span.next = lastSpace + 1;
+      } else {
+        span.end = span.next = at;
+      }
+      return span;
+    }
+    if (cp == U' ') lastSpace = at;
+    pen += kern + advance;
+    previous = cp;
+  }
+  return span;
+}
+
 // The horizontal extent of one line (up to '\n' or the end) from byte index start, pixels from
 // the pen's start: the advances, widened to the ink that overhangs at either end.
 struct LineExtent {
@@ -16,13 +58,12 @@ struct LineExtent {
 };
 
 LineExtent MeasureLine(FontAtlas& font, const TextStyle& style, std::string_view text,
-                       std::size_t start) {
+                       const LineSpan& line) {
   LineExtent extent;
   float pen = 0;
   char32_t previous = 0;
-  for (std::size_t i = start; i < text.size();) {
+  for (std::size_t i = line.begin; i < line.end;) {
     const char32_t cp = DecodeUtf8(text, i);
-    if (cp == U'\n') break;
     if (cp == U'\r') continue;
     if (previous) pen += font.Kerning(previous, cp, style.pixelSize, style.fontStyle);
     const AtlasGlyph& glyph = font.Glyph(cp, style.pixelSize, style.fontStyle);
@@ -43,9 +84,12 @@ TextLayoutResult LayoutText(FontAtlas& font, const TextStyle& style, const UiBox
                             std::string_view text, std::vector<UiQuad>& out) {
   const FontLineMetrics metrics = font.LineMetrics(style.pixelSize, style.fontStyle);
   const float lineHeight = metrics.lineHeight * style.lineSpacing;
+  const float maxWidth = box.Width();
   int lines = 1;
-  for (char c : text) {
-    if (c == '\n') ++lines;
+  for (LineSpan span = NextLine(font, style, text, 0, maxWidth);
+       span.endsWithNewline || span.next < text.size();
+       span = NextLine(font, style, text, span.next, maxWidth)) {
+    ++lines;
   }
   // The block is the first line's ascent-to-descent plus a line height per further line.
   const float blockHeight = (metrics.ascent - metrics.descent) + lineHeight * (lines - 1);
@@ -58,12 +102,12 @@ TextLayoutResult LayoutText(FontAtlas& font, const TextStyle& style, const UiBox
   TextLayoutResult result;
   result.bounds = {box.x1, top, box.x0, top + blockHeight};
   const Image* atlas = &font.AtlasImage();
-  std::size_t lineStart = 0;
+  LineSpan span = NextLine(font, style, text, 0, maxWidth);
   float baseline = std::round(top + metrics.ascent);
   float penX = box.x0;
   for (int line = 0; line < lines; ++line) {
     // Whole pixels, rounded towards the inside for the edge-aligned cases.
-    const LineExtent extent = MeasureLine(font, style, text, lineStart);
+    const LineExtent extent = MeasureLine(font, style, text, span);
     const float width = extent.right - extent.left;
     float left = std::ceil(box.x0 - extent.left);
     if (horizontal == 1) left = std::round((box.x0 + box.x1 - width) * 0.5f - extent.left);
@@ -72,10 +116,8 @@ TextLayoutResult LayoutText(FontAtlas& font, const TextStyle& style, const UiBox
     result.bounds.x1 = std::max(result.bounds.x1, left + extent.right);
     penX = left;
     char32_t previous = 0;
-    std::size_t i = lineStart;
-    while (i < text.size()) {
+    for (std::size_t i = span.begin; i < span.end;) {
       const char32_t cp = DecodeUtf8(text, i);
-      if (cp == U'\n') break;
       if (cp == U'\r') continue;
       if (previous) penX += font.Kerning(previous, cp, style.pixelSize, style.fontStyle);
       const AtlasGlyph& glyph = font.Glyph(cp, style.pixelSize, style.fontStyle);
@@ -101,8 +143,10 @@ TextLayoutResult LayoutText(FontAtlas& font, const TextStyle& style, const UiBox
       penX += glyph.advance;
       previous = cp;
     }
-    lineStart = i;
-    if (line + 1 < lines) baseline = std::round(baseline + lineHeight);
+    if (line + 1 < lines) {
+      span = NextLine(font, style, text, span.next, maxWidth);
+      baseline = std::round(baseline + lineHeight);
+    }
   }
   result.caretX = penX;
   result.caretTop = baseline - metrics.ascent;

@@ -32,6 +32,7 @@ struct TextStyle {
   FontStyle fontStyle = FontStyle::Normal;
   TextAlignment alignment = TextAlignment::UpperLeft;
   float lineSpacing = 1.0f;  // multiple of the font's line height
+  bool wrap = false;         // break lines at spaces to fit the rectangle's width
   Color color = Color::White();
 };
 
@@ -42,7 +43,8 @@ struct TextLayoutResult {
 };
 
 // Appends one quad per visible glyph of text to out (tinted with the style's colour, sampling
-// the atlas). Lines break at '\n' only; text wider than the box runs past it.
+// the atlas). Lines break at '\n', and with wrap also at the last space that fits the box's
+// width (a word wider than the box breaks between letters); otherwise text runs past the box.
 TextLayoutResult LayoutText(FontAtlas& font, const TextStyle& style, const UiBox& box,
                             std::string_view text, std::vector<UiQuad>& out);
 

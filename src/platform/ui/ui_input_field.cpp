@@ -33,6 +33,12 @@ void UiInputField::Awake() {
   if (characterLimit > 0) {
     text.resize(Utf8PrefixBytes(text, static_cast<std::size_t>(characterLimit)));
   }
+  ShowText();
+}
+
+void UiInputField::ShowText() {
+  if (textComponent && textComponent->text != text) textComponent->text = text;
+  if (placeholder) placeholder->SetEnabled(text.empty());
 }
 
 void UiInputField::OnDisable() {
@@ -77,6 +83,7 @@ bool UiInputField::ApplyTyping(const std::string& typed, bool backspace) {
 }
 
 void UiInputField::NotifyChanged() {
+  ShowText();
   if (onChange.IsSet()) onChange.Call(*this, &text);
   const std::size_t count = changeListeners_.size();
   for (std::size_t i = 0; i < count && i < changeListeners_.size(); ++i)

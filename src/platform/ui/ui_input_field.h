@@ -48,6 +48,8 @@ class UiInputField : public UiSelectable {
   friend class UiSystem;
   // Applies this frame's typing and Backspace (while focused); true when the text changed.
   bool ApplyTyping(const std::string& typed, bool backspace);
+  // Puts the text in its label and shows the placeholder only while it is empty.
+  void ShowText();
   // Calls the change hooks.
   void NotifyChanged();
   // Ends the edit and calls the end-edit listeners.

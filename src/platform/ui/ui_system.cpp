@@ -172,13 +172,8 @@ void UiSystem::ApplyStates() {
                            : control->pressed_    ? control->pressedColor
                                                   : control->normalColor;
     }
-    // An input field shows its text in its label, and its placeholder only while empty.
-    if (auto* field = dynamic_cast<UiInputField*>(control)) {
-      if (field->textComponent && field->textComponent->text != field->text) {
-        field->textComponent->text = field->text;
-      }
-      if (field->placeholder) field->placeholder->SetEnabled(field->text.empty());
-    }
+    // Fields written directly (field.text = ...) show their text too.
+    if (auto* field = dynamic_cast<UiInputField*>(control)) field->ShowText();
   }
 }
 
@@ -223,6 +218,7 @@ void UiSystem::EmitElement(const Element& e) {
     style.fontStyle = e.label->fontStyle;
     style.alignment = e.label->alignment;
     style.lineSpacing = e.label->lineSpacing;
+    style.wrap = e.label->wordWrap;
     style.color = e.label->DrawnColor();
     const bool caret = focused_ && focused_->textComponent == e.label;
     if (style.color.a > 0 || caret) {

@@ -21,6 +21,7 @@ void RegisterUiTextKind() {
       .Field("alignment", &UiText::alignment)
       .Field("fontStyle", &UiText::fontStyle)
       .Field("lineSpacing", &UiText::lineSpacing)
+      .Field("wordWrap", &UiText::wordWrap)
       .Field<Color>("color", &UiText::color)
       .Field<bool>("raycastTarget", &UiText::raycastTarget)
       .Operation("SetText", &UiText::SetText);

@@ -8,8 +8,8 @@
 
 namespace lapdash {
 
-// Draws UTF-8 text in its rectangle in DejaVu Sans. Lines break at '\n' only (no word wrap);
-// a character the font lacks draws as a box.
+// Draws UTF-8 text in its rectangle in DejaVu Sans. Lines break at '\n', and at spaces when
+// wordWrap is on; a character the font lacks draws as a box.
 class UiText : public UiGraphic {
  public:
   std::string text;                                    // UTF-8
@@ -17,6 +17,7 @@ class UiText : public UiGraphic {
   TextAlignment alignment = TextAlignment::UpperLeft;  // where the lines sit in the rectangle
   FontStyle fontStyle = FontStyle::Normal;             // regular or bold
   float lineSpacing = 1.0f;                            // multiple of the font's line height
+  bool wordWrap = false;                               // break lines to fit the width
 
   // Sets the text (UTF-8).
   void SetText(const std::string& value) { text = value; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/utf8.h"
 
@@ -153,6 +154,50 @@ TEST(TextLayout, LinesStackDownwardsAndTheCaretFollowsTheLastCharacter) {
   const TextLayoutResult none = LayoutText(font, style, box, "", empty);
   EXPECT_TRUE(empty.empty());
   EXPECT_FLOAT_EQ(none.caretX, 0.0f);
+}
+
+// The distinct top edges of the line boxes the quads fall on (one per line of text).
+int LineCount(const std::vector<UiQuad>& quads, float lineHeight) {
+  std::vector<float> baselines;
+  for (const UiQuad& q : quads) {
+    const float row = std::floor(q.y1 / lineHeight);
+    if (std::find(baselines.begin(), baselines.end(), row) == baselines.end()) {
+      baselines.push_back(row);
+    }
+  }
+  return static_cast<int>(baselines.size());
+}
+
+TEST(TextLayout, WordWrapBreaksAtSpacesToFitTheWidth) {
+  FontAtlas font;
+  TextStyle style;
+  style.pixelSize = 40;
+  const UiBox box{100, 0, 400, 1000};  // 300 wide: about a dozen letters
+  const std::string text = "Bugün hava çok güzel ve yarış başlıyor";
+  std::vector<UiQuad> unwrapped;
+  LayoutText(font, style, box, text, unwrapped);
+  EXPECT_GT(unwrapped.back().x1, box.x1) << "without wrapping the line runs past the box";
+
+  style.wrap = true;
+  for (TextAlignment alignment : {TextAlignment::UpperLeft, TextAlignment::UpperRight}) {
+    style.alignment = alignment;
+    std::vector<UiQuad> wrapped;
+    LayoutText(font, style, box, text, wrapped);
+    EXPECT_EQ(wrapped.size(), unwrapped.size()) << "the same letters, only the spaces go";
+    const float lineHeight = font.LineMetrics(40, FontStyle::Normal).lineHeight;
+    EXPECT_GE(LineCount(wrapped, lineHeight), 3);
+    for (const UiQuad& q : wrapped) {
+      EXPECT_GE(q.x0, box.x0);
+      EXPECT_LE(q.x1, box.x1);
+    }
+  }
+  // A word wider than the box breaks between letters rather than running out.
+  std::vector<UiQuad> word;
+  style.alignment = TextAlignment::UpperLeft;
+  LayoutText(font, style, {0, 0, 100, 1000}, "Çekoslovakyalılaştıramadıklarımızdan", word);
+  EXPECT_EQ(word.size(), 36u);
+  for (const UiQuad& q : word)
+    EXPECT_LE(q.x1, 100.0f);
 }
 
 TEST(TextLayout, KerningPullsPairsTogether) {

@@ -74,16 +74,20 @@ TEST_F(InputFieldTest, TheLimitCountsCharactersNotBytes) {
 TEST_F(InputFieldTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   LoadField();
   auto& placeholder = Get<UiText>("Placeholder");
-  Ui().BuildDrawList(1080, 1920);
+  auto& label = Get<UiText>("Text");
   EXPECT_TRUE(placeholder.IsEnabled());
   TapField();
   Type("ı");
+  EXPECT_FALSE(placeholder.IsEnabled()) << "headless too: no draw list needed";
+  EXPECT_EQ(label.GetText(), "ı");
+  Key(lapdash::Key::Backspace);
+  EXPECT_TRUE(placeholder.IsEnabled());
+  EXPECT_EQ(label.GetText(), "");
+  // A field written directly shows its text from the next layout on.
+  Field().text = "Can";
   Ui().BuildDrawList(1080, 1920);
   EXPECT_FALSE(placeholder.IsEnabled());
-  Key(lapdash::Key::Backspace);
-  Ui().BuildDrawList(1080, 1920);
-  EXPECT_TRUE(placeholder.IsEnabled());
-  EXPECT_EQ(Get<UiText>("Text").GetText(), "");
+  EXPECT_EQ(label.GetText(), "Can");
 }
 
 TEST_F(InputFieldTest, AnEditEndsOnEscapeAPressElsewhereHidingOrDisabling) {
