@@ -6,6 +6,7 @@
 #include "app/kinds.h"
 #include "app/sim_run.h"
 #include "platform/core/engine.h"
+#include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/render_host.h"
@@ -74,8 +75,14 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (!host) return RunHeadless(options, error, out, err);
   if (auto problem = LoadChosenScene(engine, choice)) return BadInput(err, *problem);
 
-  while (host->Frame()) {
-  }
+  const auto started = std::chrono::steady_clock::now();
+  std::int64_t frames = 1;
+  while (host->Frame())
+    ++frames;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  LogFormat("play: {} frames in {:.1f} s ({:.1f} frames per second)", frames, seconds,
+            seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
   engine.Quit();
   return 0;
 }
