@@ -1,0 +1,66 @@
+#include "runner/zip_line.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/log/log.h"
+#include "platform/physics/collider.h"
+#include "platform/reflect/kind_builder.h"
+#include "runner/player_controller.h"
+
+namespace lapdash {
+
+void ZipLine::Start() {
+  startMoving = false;
+}
+
+void ZipLine::OnTriggerEnter(Collider& other) {
+  SceneObject& rider = other.GetObject();
+  if (rider.tag.find("Player") == std::string::npos) return;
+  startMoving = true;
+  mover = &rider;
+  moverId_ = rider.Id();
+  if (auto* player = rider.GetComponent<PlayerController>()) player->SetEnabled(false);
+}
+
+bool ZipLine::MoverIsLive() const {
+  for (const auto& object : GetEngine().Objects()) {
+    if (object.get() == mover) return object->Id() == moverId_ && !object->IsBeingDestroyed();
+  }
+  return false;
+}
+
+void ZipLine::Update() {
+  // Only a ride in progress touches the rider; once it ended nothing here can change.
+  if (!startMoving || !mover) return;
+  if (!MoverIsLive()) {
+    startMoving = false;
+    mover = nullptr;
+    return;
+  }
+  if (!endPositionTransfrom) {
+    if (!warnedNoEnd_) {
+      LogErrorFormat("ZipLine '{0}' has no endPositionTransfrom", GetObject().name);
+      warnedNoEnd_ = true;
+    }
+    return;
+  }
+  Transform& rider = mover->GetTransform();
+  const Vector3 end = endPositionTransfrom->Position();
+  if (Vector3::Distance(rider.Position(), end) <= kArriveDistance) {
+    startMoving = false;
+    return;
+  }
+  const float t = std::clamp(speed * GetEngine().GetTime().deltaTime, 0.0f, 1.0f);
+  rider.SetPosition(Vector3::Lerp(rider.Position(), end, t));
+}
+
+void RegisterZipLineKind() {
+  RegisterKind<ZipLine>("ZipLine")
+      .Field("endPositionTransfrom", &ZipLine::endPositionTransfrom)
+      .Field("mover", &ZipLine::mover)
+      .Field("startMoving", &ZipLine::startMoving)
+      .Field("speed", &ZipLine::speed);
+}
+
+}  // namespace lapdash
