@@ -1,6 +1,7 @@
 #include "app/kinds.h"
 
 #include "app/dev/dev_kinds.h"
+#include "platform/anim/anim_register.h"
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
 #include "platform/ui/ui_register.h"
@@ -12,6 +13,7 @@ void RegisterAllKinds() {
   RegisterDevKinds();
   RegisterRenderKinds();
   RegisterUiKinds();
+  RegisterAnimKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

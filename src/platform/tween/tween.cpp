@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
@@ -84,18 +85,19 @@ TweenHandle Tweens::Start(SceneObject& object, Property property, Vector3 from, 
   return TweenHandle(this, t.id);
 }
 
+// Ids grow in start order and the list keeps that order: a binary search finds any tween, and
+// a handle set up right after Move or Scale finds the last one at once.
 Tweens::Tween* Tweens::Find(TweenId id) {
-  for (Tween& t : tweens_) {
-    if (t.id == id) return t.dead ? nullptr : &t;
-  }
-  return nullptr;
+  return const_cast<Tween*>(std::as_const(*this).Find(id));
 }
 
 const Tweens::Tween* Tweens::Find(TweenId id) const {
-  for (const Tween& t : tweens_) {
-    if (t.id == id) return t.dead ? nullptr : &t;
-  }
-  return nullptr;
+  if (tweens_.empty() || id == 0) return nullptr;
+  if (tweens_.back().id == id) return tweens_.back().dead ? nullptr : &tweens_.back();
+  auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id,
+                             [](const Tween& t, TweenId wanted) { return t.id < wanted; });
+  if (it == tweens_.end() || it->id != id || it->dead) return nullptr;
+  return &*it;
 }
 
 bool Tweens::IsActive(TweenId id) const {
