@@ -1,5 +1,6 @@
 #include "platform/ui/font_atlas.h"
 
+#include <fmt/ranges.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -74,6 +75,10 @@ FontAtlas::FontAtlas() {
   atlas_.version = 1;
 }
 
+FontAtlas::FontAtlas(std::vector<std::string> regularFiles) : FontAtlas() {
+  regularFiles_ = std::move(regularFiles);
+}
+
 FontAtlas::~FontAtlas() = default;
 
 std::vector<std::string> FontAtlas::RegularCandidates() {
@@ -83,7 +88,9 @@ std::vector<std::string> FontAtlas::RegularCandidates() {
 void FontAtlas::EnsureLoaded() {
   if (loadTried_) return;
   loadTried_ = true;
-  for (const std::string& path : RegularCandidates()) {
+  const bool usual = regularFiles_.empty();
+  const std::vector<std::string> files = usual ? RegularCandidates() : regularFiles_;
+  for (const std::string& path : files) {
     auto face = std::make_unique<Face>();
     if (face->Load(path)) {
       regular_ = std::move(face);
@@ -91,10 +98,13 @@ void FontAtlas::EnsureLoaded() {
     }
   }
   if (!regular_) {
-    LogErrorFormat("UI font: DejaVuSans.ttf not found (looked in $LAPDASH_FONT, {}/Fonts and {})",
-                   Resources::Root(), kSystemFolders[0]);
+    LogErrorFormat(
+        "UI font: DejaVuSans.ttf not found or unreadable (looked in {}); text draws as "
+        "boxes",
+        fmt::join(files, ", "));
     return;
   }
+  if (!usual) return;
   for (const std::string& path : Candidates("DejaVuSans-Bold.ttf", "LAPDASH_FONT_BOLD")) {
     auto face = std::make_unique<Face>();
     if (face->Load(path)) {

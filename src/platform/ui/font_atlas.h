@@ -35,7 +35,10 @@ struct FontLineMetrics {
 // Finds, loads and rasterises the UI font. Missing font files and missing glyphs draw boxes.
 class FontAtlas {
  public:
+  // Looks for the font in the usual places (RegularCandidates).
   FontAtlas();
+  // Looks for the regular face only in these files, in order, and for no bold face.
+  explicit FontAtlas(std::vector<std::string> regularFiles);
   ~FontAtlas();
   FontAtlas(const FontAtlas&) = delete;
   FontAtlas& operator=(const FontAtlas&) = delete;
@@ -67,6 +70,7 @@ class FontAtlas {
 
   std::unique_ptr<Face> regular_;
   std::unique_ptr<Face> bold_;
+  std::vector<std::string> regularFiles_;  // empty: the usual places
   bool loadTried_ = false;
   Image atlas_;
   std::unordered_map<std::uint64_t, AtlasGlyph> glyphs_;

@@ -167,6 +167,13 @@ void UiSystem::ApplyStates() {
     UiSelectable* control = e.control;
     if (!control) continue;
     UiGraphic* target = control->targetGraphic ? control->targetGraphic : e.graphic;
+    // A target elsewhere is tinted only when it is shown in this layout (so never through a
+    // pointer to a graphic that has been freed since the scene set it).
+    if (target && target != e.graphic) {
+      const bool shown = std::any_of(elements_.begin(), elements_.end(),
+                                     [target](const Element& o) { return o.graphic == target; });
+      if (!shown) target = nullptr;
+    }
     if (target) {
       target->stateTint_ = !control->interactable ? control->disabledColor
                            : control->pressed_    ? control->pressedColor

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/log/log.h"
 #include "platform/ui/utf8.h"
 
 namespace lapdash {
@@ -72,6 +73,25 @@ TEST(FontAtlas, MissingGlyphsDrawABoxAndTheAtlasGrowsWithoutLosingGlyphs) {
   EXPECT_GT(font.AtlasImage().height, 512);
   EXPECT_GT(font.AtlasImage().version, version);
   EXPECT_EQ(Coverage(font, font.Glyph(U'ğ', 24, FontStyle::Normal)), firstInk);
+}
+
+TEST(FontAtlas, WithoutAFontFileTextDrawsBoxesAfterOneErrorLine) {
+  std::vector<std::string> errors;
+  const int sink = AddLogSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) errors.emplace_back(text);
+  });
+  FontAtlas font({"/nonexistent/DejaVuSans.ttf", LAPDASH_SOURCE_DIR "/CMakeLists.txt"});
+  EXPECT_FALSE(font.HasFont());
+  TextStyle style;
+  style.alignment = TextAlignment::MiddleCenter;
+  std::vector<UiQuad> quads;
+  LayoutText(font, style, {0, 0, 400, 100}, "Işık", quads);
+  EXPECT_FALSE(font.HasFont());
+  RemoveLogSink(sink);
+  ASSERT_EQ(quads.size(), 4u) << "a box per letter";
+  EXPECT_TRUE(font.Glyph(U'I', style.pixelSize, FontStyle::Normal).missing);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("/nonexistent/DejaVuSans.ttf"), std::string::npos) << errors[0];
 }
 
 struct AlignCase {

@@ -113,6 +113,20 @@ TEST_F(UiTest, ButtonsTintTheirImageForNormalPressedAndDisabled) {
   EXPECT_EQ(Ui().BuildDrawList(1080, 1920).quads[0].color, Color(1, 1, 1, 0.6f));
 }
 
+TEST_F(UiTest, AButtonTintsTheGraphicItTargetsElsewhere) {
+  LoadObjects(CanvasObject(1) + ", " +
+              UiObject(2, "Options", 1, R"("sizeDelta": [200, 200])",
+                       R"({"type": "Button", "fields": {"targetGraphic": 3, )"
+                       R"("disabledColor": [1, 1, 1, 0.25], "interactable": false}})") +
+              ", " + UiObject(3, "Icon", 1, R"("sizeDelta": [50, 50])", ImageOf("[1, 1, 1]")));
+  const UiDrawList& list = Ui().BuildDrawList(1080, 1920);
+  ASSERT_EQ(list.quads.size(), 1u);
+  EXPECT_EQ(list.quads[0].color, Color(1, 1, 1, 0.25f));
+  engine.Destroy(Object("Icon"));
+  Frame();  // the icon is freed; the button must not touch it
+  EXPECT_TRUE(Ui().BuildDrawList(1080, 1920).quads.empty());
+}
+
 TEST_F(UiTest, CanvasesDrawBySortOrderThenInOrder) {
   LoadObjects(
       R"({"id": 1, "name": "Top", "components": [{"type": "Canvas", "fields": {"sortOrder": 5}}]}, )" +
