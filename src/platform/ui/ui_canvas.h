@@ -18,7 +18,9 @@ class UiCanvas : public Component {
   // Window pixels per reference pixel at the last layout.
   float Scale() const { return scale_; }
 
+  // Joins the UI system's canvases.
   void OnEnable() override;
+  // Leaves them.
   void OnDisable() override;
 
  private:

@@ -41,7 +41,9 @@ class UiInputField : public UiSelectable {
     endEditListeners_.push_back(std::move(listener));
   }
 
+  // Finds the labels left unset and shows the text.
   void Awake() override;
+  // Ends the edit and drops press and focus.
   void OnDisable() override;
 
  private:

@@ -26,6 +26,7 @@ class UiSelectable : public Component {
   // Whether a press that went down on it is held.
   bool IsPressed() const { return pressed_; }
 
+  // Drops a held press and the focus: hidden controls take no input.
   void OnDisable() override;
 
  private:

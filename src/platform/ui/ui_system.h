@@ -37,6 +37,7 @@ class UiSystem : public EngineSystem {
 
   // Made by Engine::GetOrAddSystem.
   explicit UiSystem(Engine& engine);
+  // Frees the glyph atlas and the layout.
   ~UiSystem() override;
 
   // The engine's UI system, created on first use.
