@@ -7,11 +7,13 @@
 
 namespace lapdash {
 
-// Draws its sprite stretched over its rectangle, multiplied by its colour; without a sprite (or
-// when the sprite does not load) a solid rectangle of its colour.
+// Draws its sprite stretched over its rectangle (or fitted inside it, with preserveAspect),
+// multiplied by its colour; without a sprite (or when the sprite does not load) a solid
+// rectangle of its colour.
 class UiImage : public UiGraphic {
  public:
   std::string sprite;  // resource path ("YeniLig/Aktif/Episodes"), empty for a solid rectangle
+  bool preserveAspect = false;  // fit the sprite inside the rectangle, centred, keeping its shape
 
   // Shows the sprite at a resource path (empty: a solid rectangle).
   void SetSprite(const std::string& path) { sprite = path; }

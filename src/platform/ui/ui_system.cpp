@@ -214,6 +214,18 @@ void UiSystem::EmitElement(const Element& e) {
       quad.y1 = e.box.y1;
       quad.color = color;
       quad.image = e.image->sprite.empty() ? nullptr : SpriteImage(e.image->sprite);
+      if (quad.image && e.image->preserveAspect && quad.image->width > 0 &&
+          quad.image->height > 0 && e.box.Width() > 0 && e.box.Height() > 0) {
+        // The largest rectangle of the sprite's shape that fits, centred.
+        const float spriteAspect = static_cast<float>(quad.image->width) / quad.image->height;
+        const float w = std::min(e.box.Width(), e.box.Height() * spriteAspect);
+        const float h = w / spriteAspect;
+        const float cx = (e.box.x0 + e.box.x1) * 0.5f, cy = (e.box.y0 + e.box.y1) * 0.5f;
+        quad.x0 = cx - w * 0.5f;
+        quad.x1 = cx + w * 0.5f;
+        quad.y0 = cy - h * 0.5f;
+        quad.y1 = cy + h * 0.5f;
+      }
       drawList_.quads.push_back(quad);
     }
   }

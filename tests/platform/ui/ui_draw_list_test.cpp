@@ -157,6 +157,20 @@ TEST_F(UiTest, ImagesDrawTheirSpriteAndFallBackToASolidRectangle) {
   EXPECT_THAT(asked, ::testing::ElementsAre("Ui/coin", "Ui/missing")) << "each path loads once";
 }
 
+TEST_F(UiTest, PreserveAspectFitsTheSpriteInsideItsRectangle) {
+  Image banner;  // 4:1
+  banner.width = 8;
+  banner.height = 2;
+  banner.rgba.assign(64, 255);
+  Ui().SetImageLoader([&](std::string_view) -> const Image* { return &banner; });
+  LoadObjects(CanvasObject(1) + ", " +
+              UiObject(2, "Banner", 1, R"("sizeDelta": [400, 400])",
+                       ImageOf("[1, 1, 1]", R"(, "sprite": "Lig-1", "preserveAspect": true)")));
+  ExpectQuad(Ui().BuildDrawList(1080, 1920).quads[0], 340, 910, 740, 1010, "a 400x100 band");
+  Get<UiImage>("Banner").preserveAspect = false;
+  ExpectQuad(Ui().BuildDrawList(1080, 1920).quads[0], 340, 760, 740, 1160, "stretched");
+}
+
 TEST_F(UiTest, ALabelsGlyphsLandInItsRectangleInItsColour) {
   LoadObjects(CanvasObject(1) + ", " +
               UiObject(2, "Status", 1, R"("sizeDelta": [800, 200])",
