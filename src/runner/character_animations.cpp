@@ -21,7 +21,9 @@ void CharacterAnimations::Awake() {
 
 void CharacterAnimations::Start() {
   currentState = AnimationState::None;
-  thisAnimator = GetObject().GetComponent<Animator>();
+  // The Animator of the same object; a model whose controller sits elsewhere keeps the one the
+  // scene gave it.
+  if (auto* own = GetObject().GetComponent<Animator>()) thisAnimator = own;
   if (!thisAnimator) {
     LogErrorFormat("CharacterAnimations on '{0}': no Animator on the same object",
                    GetObject().name);

@@ -20,7 +20,8 @@ class CharacterAnimations : public Component {
   // The most recently created CharacterAnimations (null once that one is destroyed).
   static CharacterAnimations* instance;
 
-  // The animation controller on the same object, found before the first frame.
+  // The animation controller on the same object, found before the first frame (one set by the
+  // scene stays when the object has none).
   Animator* thisAnimator = nullptr;
   // The requested state; written by other components.
   AnimationState currentState = AnimationState::Running;
@@ -32,7 +33,7 @@ class CharacterAnimations : public Component {
 
   // Becomes the class-wide instance.
   void Awake() override;
-  // Requests None and finds the Animator of the same object.
+  // Requests None and takes the Animator of the same object.
   void Start() override;
   // Applies the requested state (CharacterAnimationState).
   void FixedUpdate() override;

@@ -249,6 +249,26 @@ TEST_F(CharacterAnimationsTest, WithoutAnAnimatorLogsOnceAndKeepsCounting) {
   EXPECT_EQ(bare->previousState, S::Jumping);
 }
 
+TEST_F(CharacterAnimationsTest, AnimatorSetByTheSceneStaysWhenTheObjectHasNone) {
+  // The player's runner keeps its states on its root and its controller on the model child.
+  LoadScene(R"({"objects": [
+    {"id": 1, "name": "Root", "components": [
+      {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}}]},
+    {"id": 2, "name": "Model", "parent": 1, "components": [
+      {"type": "Animator", "fields": {"controller": "anim/recorder.json"}}]}
+  ]})");
+  auto* states = Get<CharacterAnimations>("Root");
+  auto* model = Get<Animator>("Model");
+  ASSERT_TRUE(states && model);
+  Step(2);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(states->thisAnimator, model);
+  EXPECT_EQ(TakeTriggers(*model), Triggers{"Running"});
+  states->currentState = S::Roll;
+  Step();
+  EXPECT_EQ(TakeTriggers(*model), Triggers{"Roll"});
+}
+
 TEST_F(CharacterAnimationsTest, InstanceIsTheLastCreated) {
   LoadScene(R"({"objects": [
     {"id": 1, "name": "A", "components": [{"type": "CharacterAnimations"}]},
