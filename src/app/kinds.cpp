@@ -5,6 +5,7 @@
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
 #include "platform/ui/ui_register.h"
+#include "runner/runner_look.h"
 
 namespace lapdash {
 
@@ -14,6 +15,7 @@ void RegisterAllKinds() {
   RegisterRenderKinds();
   RegisterUiKinds();
   RegisterAnimKinds();
+  RegisterRunnerLookKind();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 
