@@ -27,7 +27,8 @@ class Animator : public Component {
   // Playback speed: 1 is normal, 0 freezes the pose and the clip time.
   float speed = 1.0f;
 
-  // Sets a trigger; it stays set until a transition consumes it. Unknown names log an error.
+  // Sets a trigger; it stays set until a transition consumes it (an any-state transition into
+  // the state already playing consumes it without a restart). Unknown names log an error.
   void SetTrigger(std::string_view name);
   // Clears a trigger that no transition has consumed yet.
   void ResetTrigger(std::string_view name);
@@ -38,10 +39,11 @@ class Animator : public Component {
   const std::string& CurrentStateName() const;
   // Whether the current state on layer 0 has this name.
   bool IsInState(std::string_view name) const;
-  // The current state's length in seconds (its clip's length at speed 1).
+  // The current state's length in seconds at playback speed 1 (its clip's length divided by
+  // the state's own speed).
   float CurrentStateLength() const;
   // The current state's time in passes of its clip: 0 at entry, 1 at the end of the first pass
-  // (grows past 1 for looping clips).
+  // (grows past 1 for looping clips, and for others once they have ended).
   float CurrentNormalizedTime() const;
   // Whether a transition (a blend between two states) is under way.
   bool IsInTransition() const;
@@ -73,7 +75,6 @@ class Animator : public Component {
 
   bool Bind();
   const AnimController* Ready() const;
-  void Unbind();
   void StartTransition(int transition);
   void FireEvents(const AnimController& controller, int state, double fromSeconds,
                   double toSeconds);
