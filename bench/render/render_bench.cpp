@@ -27,7 +27,8 @@ class CountingBackend : public RenderBackend {
   bool WantsFrames() const override { return true; }
   int Width() const override { return 540; }
   int Height() const override { return 960; }
-  void SetStaticBatch(int, std::span<const LitVertex> vertices) override {
+  void SetStaticBatch(int, std::span<const LitVertex> vertices,
+                      std::span<const std::uint32_t>) override {
     uploadedVertices += static_cast<std::int64_t>(vertices.size());
   }
   void ReleaseStaticBatch(int) override {}
@@ -135,7 +136,9 @@ void BM_GlFrame540x960(benchmark::State& state) {
     return;
   }
   BuildLevel(engine, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  host->Frame();
+  // Warm up: Mesa compiles its shader variants during the first frames.
+  for (int i = 0; i < 10; ++i)
+    host->Frame();
   glFinish();
   float t = 0;
   for (auto _ : state) {

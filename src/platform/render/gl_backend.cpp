@@ -182,6 +182,8 @@ void GlBackend::MakeLitBuffer(Buffer& buffer) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex),
                         Offset(offsetof(LitVertex, color)));
+  glGenBuffers(1, &buffer.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.ibo);
   glBindVertexArray(0);
 }
 
@@ -204,11 +206,13 @@ void GlBackend::MakeBlendBuffer(Buffer& buffer) {
 
 void GlBackend::FreeBuffer(Buffer& buffer) {
   if (buffer.vbo) glDeleteBuffers(1, &buffer.vbo);
+  if (buffer.ibo) glDeleteBuffers(1, &buffer.ibo);
   if (buffer.vao) glDeleteVertexArrays(1, &buffer.vao);
   buffer = Buffer{};
 }
 
-void GlBackend::SetStaticBatch(int id, std::span<const LitVertex> vertices) {
+void GlBackend::SetStaticBatch(int id, std::span<const LitVertex> vertices,
+                               std::span<const std::uint32_t> indices) {
   if (!ready_ || id < 0) return;
   if (id >= static_cast<int>(staticBatches_.size())) staticBatches_.resize(id + 1);
   Buffer& buffer = staticBatches_[id];
@@ -216,7 +220,11 @@ void GlBackend::SetStaticBatch(int id, std::span<const LitVertex> vertices) {
   glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
                GL_STATIC_DRAW);
-  buffer.vertexCount = static_cast<int>(vertices.size());
+  glBindVertexArray(buffer.vao);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()),
+               indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  buffer.vertexCount = static_cast<int>(indices.size());
   ++pendingUploads_;
 }
 
@@ -319,7 +327,7 @@ void GlBackend::Draw(const RenderFrame& frame) {
       const Buffer& buffer = staticBatches_[id];
       if (!buffer.vao || buffer.vertexCount == 0) continue;
       glBindVertexArray(buffer.vao);
-      glDrawArrays(GL_TRIANGLES, 0, buffer.vertexCount);
+      glDrawElements(GL_TRIANGLES, buffer.vertexCount, GL_UNSIGNED_INT, nullptr);
       ++stats_.drawCalls;
       stats_.vertices += buffer.vertexCount;
     }
@@ -329,9 +337,13 @@ void GlBackend::Draw(const RenderFrame& frame) {
       glBufferData(GL_ARRAY_BUFFER,
                    static_cast<GLsizeiptr>(frame.litVertices.size() * sizeof(LitVertex)),
                    frame.litVertices.data(), GL_STREAM_DRAW);
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(frame.litVertices.size()));
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(frame.litIndices.size() * sizeof(std::uint32_t)),
+                   frame.litIndices.data(), GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(frame.litIndices.size()), GL_UNSIGNED_INT,
+                     nullptr);
       ++stats_.drawCalls;
-      stats_.vertices += static_cast<int>(frame.litVertices.size());
+      stats_.vertices += static_cast<int>(frame.litIndices.size());
     }
 
     // Blended world quads test depth against the scene but do not write it.

@@ -36,7 +36,8 @@ class GlBackend : public RenderBackend {
   bool WantsFrames() const override { return ready_; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  void SetStaticBatch(int id, std::span<const LitVertex> vertices) override;
+  void SetStaticBatch(int id, std::span<const LitVertex> vertices,
+                      std::span<const std::uint32_t> indices) override;
   void ReleaseStaticBatch(int id) override;
   void Draw(const RenderFrame& frame) override;
   RenderStats Stats() const override { return stats_; }
@@ -54,7 +55,8 @@ class GlBackend : public RenderBackend {
   struct Buffer {
     unsigned vao = 0;
     unsigned vbo = 0;
-    int vertexCount = 0;
+    unsigned ibo = 0;     // triangle indices (lit buffers only)
+    int vertexCount = 0;  // vertices, or indices when ibo is set
   };
 
   void MakeLitBuffer(Buffer& buffer);

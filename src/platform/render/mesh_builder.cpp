@@ -6,6 +6,8 @@
 #include <cstring>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
+#include <map>
+#include <tuple>
 
 #include "platform/core/transform.h"
 
@@ -156,6 +158,26 @@ const std::vector<MeshVertex>& MeshTriangles(MeshKind kind) {
   return meshes[index < meshes.size() ? index : 0];
 }
 
+const IndexedMesh& MeshIndexed(MeshKind kind) {
+  static const std::array<IndexedMesh, 5> meshes = [] {
+    std::array<IndexedMesh, 5> built;
+    for (std::size_t k = 0; k < built.size(); ++k) {
+      // Welding exact duplicates: flat faces share their corners, round surfaces their rings.
+      std::map<std::tuple<float, float, float, float, float, float>, std::uint32_t> seen;
+      for (const MeshVertex& v : MeshTriangles(static_cast<MeshKind>(k))) {
+        const auto key = std::make_tuple(v.position.x, v.position.y, v.position.z, v.normal.x,
+                                         v.normal.y, v.normal.z);
+        auto [at, added] = seen.emplace(key, static_cast<std::uint32_t>(built[k].vertices.size()));
+        if (added) built[k].vertices.push_back(v);
+        built[k].indices.push_back(at->second);
+      }
+    }
+    return built;
+  }();
+  const auto index = static_cast<std::size_t>(kind);
+  return meshes[index < meshes.size() ? index : 0];
+}
+
 glm::mat4 WorldMatrix(const Transform& transform) {
   Vector3 right, up, forward;
   transform.LocalRotation().Axes(right, up, forward);
@@ -177,8 +199,9 @@ std::uint32_t PackColor(Color color) {
 }
 
 void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
-                std::vector<LitVertex>& out) {
-  const std::vector<MeshVertex>& mesh = MeshTriangles(kind);
+                std::vector<LitVertex>& out, std::vector<std::uint32_t>& indices) {
+  const IndexedMesh& indexed = MeshIndexed(kind);
+  const std::vector<MeshVertex>& mesh = indexed.vertices;
   // Normals go through the inverse transpose so that non-uniform scale keeps them upright.
   const glm::mat3 linear(world);
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
@@ -200,6 +223,11 @@ void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor
     std::memcpy(dst->color, &packedColor, 4);
     ++dst;
   }
+  const auto base = static_cast<std::uint32_t>(start);
+  const std::size_t first = indices.size();
+  indices.resize(first + indexed.indices.size());
+  for (std::size_t i = 0; i < indexed.indices.size(); ++i)
+    indices[first + i] = base + indexed.indices[i];
 }
 
 }  // namespace lapdash

@@ -24,14 +24,24 @@ struct MeshVertex {
 // The triangles of a procedural mesh (three vertices each), built once and kept.
 const std::vector<MeshVertex>& MeshTriangles(MeshKind kind);
 
+// A procedural mesh with its shared vertices welded: vertices and triangle indices into them.
+struct IndexedMesh {
+  std::vector<MeshVertex> vertices;    // each distinct position and normal once
+  std::vector<std::uint32_t> indices;  // three per triangle
+};
+
+// The welded form of MeshTriangles(kind), built once and kept.
+const IndexedMesh& MeshIndexed(MeshKind kind);
+
 // The object-to-world matrix of a transform and its parents (position, rotation, scale).
 glm::mat4 WorldMatrix(const Transform& transform);
 
 // A colour as 0-255 RGBA bytes packed into one value (red in the low byte).
 std::uint32_t PackColor(Color color);
 
-// Appends the mesh's triangles placed by world and coloured by color to out.
+// Appends the mesh placed by world and coloured by color: its vertices to vertices and its
+// triangles (indices into vertices) to indices.
 void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
-                std::vector<LitVertex>& out);
+                std::vector<LitVertex>& vertices, std::vector<std::uint32_t>& indices);
 
 }  // namespace lapdash

@@ -41,24 +41,26 @@ struct BlendRun {
 // Everything one frame draws, in order: clear, static batches, dynamic lit vertices, blended
 // world quads, then the UI on top.
 struct RenderFrame {
-  int width = 0;                        // drawable width, pixels
-  int height = 0;                       // drawable height, pixels
-  Color background;                     // clear colour
-  bool hasCamera = false;               // false: only the clear and the UI are drawn
-  glm::mat4 viewProjection{1.0f};       // world to clip space
-  Vector3 cameraPosition;               // world position of the camera, units
-  LightingValues lighting;              // light, ambient and fog
-  std::vector<int> staticBatches;       // ids of static batches in view
-  std::vector<LitVertex> litVertices;   // moving pieces this frame, triangles
-  std::vector<BlendVertex> worldBlend;  // sprites, shadows and particles, triangles
-  std::vector<BlendRun> worldRuns;      // runs of worldBlend
-  std::vector<BlendVertex> uiBlend;     // the UI in drawable pixels (top-left origin), triangles
-  std::vector<BlendRun> uiRuns;         // runs of uiBlend
+  int width = 0;                          // drawable width, pixels
+  int height = 0;                         // drawable height, pixels
+  Color background;                       // clear colour
+  bool hasCamera = false;                 // false: only the clear and the UI are drawn
+  glm::mat4 viewProjection{1.0f};         // world to clip space
+  Vector3 cameraPosition;                 // world position of the camera, units
+  LightingValues lighting;                // light, ambient and fog
+  std::vector<int> staticBatches;         // ids of static batches in view
+  std::vector<LitVertex> litVertices;     // moving pieces this frame
+  std::vector<std::uint32_t> litIndices;  // their triangles: three indices into litVertices each
+  std::vector<BlendVertex> worldBlend;    // sprites, shadows and particles, triangles
+  std::vector<BlendRun> worldRuns;        // runs of worldBlend
+  std::vector<BlendVertex> uiBlend;       // the UI in drawable pixels (top-left origin), triangles
+  std::vector<BlendRun> uiRuns;           // runs of uiBlend
 
   // Empties the lists, keeping their storage.
   void Clear() {
     staticBatches.clear();
     litVertices.clear();
+    litIndices.clear();
     worldBlend.clear();
     worldRuns.clear();
     uiBlend.clear();
@@ -84,8 +86,10 @@ class RenderBackend {
   virtual int Width() const = 0;
   // The drawable height in pixels.
   virtual int Height() const = 0;
-  // Stores or replaces the vertices (triangles) of the static batch with this id.
-  virtual void SetStaticBatch(int id, std::span<const LitVertex> vertices) = 0;
+  // Stores or replaces the static batch with this id: its vertices and its triangles (three
+  // indices into vertices each).
+  virtual void SetStaticBatch(int id, std::span<const LitVertex> vertices,
+                              std::span<const std::uint32_t> indices) = 0;
   // Forgets a static batch.
   virtual void ReleaseStaticBatch(int id) = 0;
   // Draws a frame.
@@ -100,7 +104,7 @@ class NullBackend : public RenderBackend {
   bool WantsFrames() const override { return false; }
   int Width() const override { return 0; }
   int Height() const override { return 0; }
-  void SetStaticBatch(int, std::span<const LitVertex>) override {}
+  void SetStaticBatch(int, std::span<const LitVertex>, std::span<const std::uint32_t>) override {}
   void ReleaseStaticBatch(int) override {}
   void Draw(const RenderFrame&) override {}
   RenderStats Stats() const override { return {}; }

@@ -313,7 +313,8 @@ void RenderSystem::CollectMeshes() {
       ++staticPieces_;
       continue;
     }
-    AppendMesh(mesh.mesh, WorldMatrix(mesh.GetTransform()), color, frame_.litVertices);
+    AppendMesh(mesh.mesh, WorldMatrix(mesh.GetTransform()), color, frame_.litVertices,
+               frame_.litIndices);
   }
 }
 
@@ -369,10 +370,11 @@ void RenderSystem::RebuildDirtyBatches() {
       continue;
     }
     scratch_.clear();
+    scratchIndices_.clear();
     for (int member : batch.members) {
       const Record& record = records_[member];
       AppendMesh(static_cast<MeshKind>(record.bakedMesh), WorldMatrix(record.mesh->GetTransform()),
-                 record.bakedColor, scratch_);
+                 record.bakedColor, scratch_, scratchIndices_);
     }
     float* b = batch.bounds;
     b[0] = b[1] = b[2] = kInfinity;
@@ -383,7 +385,7 @@ void RenderSystem::RebuildDirtyBatches() {
         b[axis + 3] = std::max(b[axis + 3], v.position[axis]);
       }
     }
-    backend_->SetStaticBatch(id, scratch_);
+    backend_->SetStaticBatch(id, scratch_, scratchIndices_);
     batch.stored = true;
   }
 }

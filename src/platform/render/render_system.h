@@ -124,6 +124,7 @@ class RenderSystem : public EngineSystem {
   std::vector<int> freeBatches_;
   std::unordered_map<std::int64_t, int> batchOfCell_;
   std::vector<LitVertex> scratch_;
+  std::vector<std::uint32_t> scratchIndices_;
   std::vector<CharacterMover*> movers_;
   int staticPieces_ = 0;
   std::unique_ptr<struct Image> blobImage_;  // the soft round texture of shadows and particles

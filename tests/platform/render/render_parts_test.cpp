@@ -25,6 +25,15 @@ struct MeshCase {
   bool convex;  // every face normal points away from the centre
 };
 
+void PrintTo(const MeshCase& c, std::ostream* out) {
+  *out << "mesh " << static_cast<int>(c.kind);
+}
+
+std::string MeshName(const ::testing::TestParamInfo<MeshCase>& info) {
+  static const char* const kNames[] = {"Box", "Wedge", "Cylinder", "Capsule", "Sphere"};
+  return kNames[static_cast<int>(info.param.kind)];
+}
+
 class MeshShapeTest : public ::testing::TestWithParam<MeshCase> {};
 
 TEST_P(MeshShapeTest, FillsItsDocumentedBoxWithUnitOutwardNormals) {
@@ -58,6 +67,19 @@ TEST_P(MeshShapeTest, FillsItsDocumentedBoxWithUnitOutwardNormals) {
   }
 }
 
+TEST_P(MeshShapeTest, WeldedFormHasTheSameTrianglesWithSharedCorners) {
+  const std::vector<MeshVertex>& triangles = MeshTriangles(GetParam().kind);
+  const IndexedMesh& indexed = MeshIndexed(GetParam().kind);
+  ASSERT_EQ(indexed.indices.size(), triangles.size());
+  EXPECT_LT(indexed.vertices.size(), triangles.size());
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    ASSERT_LT(indexed.indices[i], indexed.vertices.size());
+    const MeshVertex& v = indexed.vertices[indexed.indices[i]];
+    EXPECT_EQ(v.position, triangles[i].position);
+    EXPECT_EQ(v.normal, triangles[i].normal);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Meshes, MeshShapeTest,
     ::testing::Values(MeshCase{MeshKind::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
@@ -65,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MeshCase{MeshKind::Cylinder, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true},
                       MeshCase{MeshKind::Capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true},
                       MeshCase{MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true}),
-    [](const auto& info) { return std::to_string(static_cast<int>(info.param.kind)); });
+    MeshName);
 
 TEST(WedgeTest, SlopeRisesTowardsPlusZ) {
   // The slope's normal leans back towards -z and up.

@@ -29,11 +29,18 @@ class RecordingBackend : public RenderBackend {
   bool WantsFrames() const override { return true; }
   int Width() const override { return 540; }
   int Height() const override { return 960; }
-  void SetStaticBatch(int id, std::span<const LitVertex> vertices) override {
+  void SetStaticBatch(int id, std::span<const LitVertex> vertices,
+                      std::span<const std::uint32_t> indices) override {
     batches[id].assign(vertices.begin(), vertices.end());
+    batchIndices[id].assign(indices.begin(), indices.end());
+    for (std::uint32_t index : indices)
+      EXPECT_LT(index, vertices.size());
     ++uploads;
   }
-  void ReleaseStaticBatch(int id) override { batches.erase(id); }
+  void ReleaseStaticBatch(int id) override {
+    batches.erase(id);
+    batchIndices.erase(id);
+  }
   void Draw(const RenderFrame& frame) override {
     ++frames;
     drawn = static_cast<int>(frame.staticBatches.size()) + (frame.litVertices.empty() ? 0 : 1);
@@ -49,6 +56,7 @@ class RecordingBackend : public RenderBackend {
   }
 
   std::map<int, std::vector<LitVertex>> batches;
+  std::map<int, std::vector<std::uint32_t>> batchIndices;
   int uploads = 0;
   int frames = 0;
   int drawn = 0;  // draw calls the last frame needs: one per static batch, one for moving pieces
@@ -78,7 +86,7 @@ class RenderSystemTest : public ::testing::Test {
 
   RenderSystem& System() { return RenderSystem::Of(engine_); }
 
-  static std::size_t BoxVertices() { return MeshTriangles(MeshKind::Box).size(); }
+  static std::size_t BoxVertices() { return MeshIndexed(MeshKind::Box).vertices.size(); }
 
   Engine engine_{EngineSettings{1.0 / 60.0}};
   RecordingBackend backend_;
@@ -112,6 +120,7 @@ TEST_F(RenderSystemTest, AMovedPieceIsDrawnMovingThenRejoinsAfterItSettles) {
   EXPECT_EQ(backend_.uploads, uploads + 1) << "its batch is rebuilt without it";
   EXPECT_EQ(backend_.StaticVertices(), 99 * BoxVertices());
   ASSERT_EQ(System().LastFrame().litVertices.size(), BoxVertices());
+  EXPECT_EQ(System().LastFrame().litIndices.size(), MeshTriangles(MeshKind::Box).size());
   // Drawn at its new place: the box spans y 4.5 to 5.5.
   for (const LitVertex& v : System().LastFrame().litVertices)
     EXPECT_NEAR(v.position[1], 5.0f, 0.5f + 1e-5f);
@@ -148,7 +157,7 @@ TEST_F(RenderSystemTest, ColourAndMeshChangesOfAStillPieceAreRebaked) {
   pieces[0]->mesh = MeshKind::Wedge;
   for (int i = 0; i <= RenderSystem::kSettleFrames; ++i)
     engine_.Frame();
-  ASSERT_EQ(backend_.StaticVertices(), MeshTriangles(MeshKind::Wedge).size());
+  ASSERT_EQ(backend_.StaticVertices(), MeshIndexed(MeshKind::Wedge).vertices.size());
   const LitVertex& v = backend_.batches.begin()->second.front();
   EXPECT_EQ(v.color[0], 0);
   EXPECT_EQ(v.color[1], 255);

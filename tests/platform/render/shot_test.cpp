@@ -129,8 +129,8 @@ TEST_F(ShotTest, DustIsDrawnWhileItsObjectIsShownAndFadesOutAfterItIsHidden) {
   const Vector3 dust{1.5f, 0.3f, 0.0f};
   scene_->Run(30);
   const Color puffs = PixelAt(dust);
-  EXPECT_GT(puffs.r - puffs.b, 0.2f) << "orange dust over the grey floor: "
-                                     << fmt::format("{:.3f}", puffs);
+  EXPECT_GT(puffs.r - puffs.b, 0.2f)
+      << "orange dust over the grey floor: " << fmt::format("{:.3f}", puffs);
   scene_->GetEngine().FindObject("Dust")->SetActive(false);
   scene_->Run(40);  // longer than a particle lives
   const Color floor = PixelAt({1.5f, 0.0f, 0.0f});
