@@ -259,5 +259,12 @@ TEST_F(RunnerModelTest, PrefabIsAboutOnePointEightTallAndTheLookPaintsTheKit) {
   EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
 }
 
+TEST_F(RunnerModelTest, LookOnAnObjectWithoutKitPartsLogsOneLine) {
+  SceneObject& bare = engine.CreateObject("Bare");
+  bare.AddComponent<RunnerLook>();
+  ASSERT_EQ(errors.lines.size(), 1u);
+  EXPECT_NE(errors.lines[0].find("'Bare'"), std::string::npos) << errors.lines[0];
+}
+
 }  // namespace
 }  // namespace lapdash::testing
