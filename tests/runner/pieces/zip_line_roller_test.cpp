@@ -233,6 +233,34 @@ TEST_F(RunnerPieceTest, RollerTurnsAndRollsThePlayerOnlyWhileInside) {
   EXPECT_NEAR(model.EulerAngles().y, 90.0f, 1e-3f);
 }
 
+TEST_F(RunnerPieceTest, RunnerWithoutItsModelRollsNothingAndLogsOneLine) {
+  std::string scene = RunnerOnFloor(R"(
+    {"id": 10, "name": "Roller", "position": [6, 0, 0], "components": [
+      {"type": "BoxCollider", "fields": {"size": [4, 3, 4], "center": [0, 1.5, 0],
+                                         "isTrigger": true}},
+      {"type": "Roller"}]})");
+  scene.replace(scene.find("\"playerDummy\": 3"), 16, "\"playerDummy\": null");
+  LoadScene(scene);
+  auto* roller = Get<Roller>("Roller");
+  auto* anim = Get<CharacterAnimations>("Model");
+  ASSERT_TRUE(roller && anim);
+  const Vector3 modelEuler = Object("Model").GetTransform().LocalEulerAngles();
+  bool sawRoll = false;
+  for (int i = 0; i < 60; ++i) {
+    Step();
+    sawRoll = sawRoll || anim->currentState == AnimationState::Roll;
+  }
+  EXPECT_TRUE(sawRoll) << "the part the runner has still works";
+  EXPECT_TRUE(Vector3::ApproxEqual(Object("Model").GetTransform().LocalEulerAngles(), modelEuler));
+  std::vector<std::string> rollerErrors;
+  for (const std::string& e : errors) {
+    if (e.find("Roller") != std::string::npos) rollerErrors.push_back(e);
+  }
+  ASSERT_EQ(rollerErrors.size(), 1u);
+  EXPECT_NE(rollerErrors[0].find("'Player'"), std::string::npos) << rollerErrors[0];
+  EXPECT_NE(rollerErrors[0].find("playerDummy"), std::string::npos) << rollerErrors[0];
+}
+
 TEST_F(RunnerPieceTest, RollerLeavesAnAIRunnerAlone) {
   // An AI runner's collider (tag "AIEnemy", no PlayerController) moved through the roller.
   LoadScene(RunnerOnFloor(R"(
