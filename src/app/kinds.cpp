@@ -6,6 +6,7 @@
 #include "platform/scene/engine_kinds.h"
 #include "platform/ui/ui_register.h"
 #include "runner/runner_look.h"
+#include "runner/runner_register.h"
 
 namespace lapdash {
 
@@ -16,6 +17,7 @@ void RegisterAllKinds() {
   RegisterUiKinds();
   RegisterAnimKinds();
   RegisterRunnerLookKind();
+  RegisterRunnerKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

@@ -41,7 +41,7 @@ constexpr float kFallSlideRay = 8.0f;
 constexpr float kZeroLength = 1e-5f;
 
 // The first component of a registered kind on an active object, found by the kind's name (the
-// race and roller kinds live in other folders and may not be built in).
+// race kinds live in another folder and may not be built in).
 Component* FindComponentByKind(const Engine& engine, std::string_view kind) {
   for (const auto& object : engine.Objects()) {
     if (!object->ActiveInHierarchy() || object->IsBeingDestroyed()) continue;
@@ -70,7 +70,7 @@ void PlayerController::Start() {
                    GetObject().name);
   }
   gmScript = FindComponentByKind(GetEngine(), "GameManager");
-  rollerScript = static_cast<Roller*>(FindComponentByKind(GetEngine(), "Roller"));
+  rollerScript = GetEngine().FindComponent<Roller>();
 }
 
 void PlayerController::Update() {
@@ -342,6 +342,7 @@ void RegisterPlayerControllerKind() {
       .Field("superJumpEnable", &PlayerController::superJumpEnable)
       .Field("gmScript", &PlayerController::gmScript)
       .Field("charAnimScript", &PlayerController::charAnimScript)
+      .Field("rollerScript", &PlayerController::rollerScript)
       .Field("newAnimator", &PlayerController::newAnimator)
       .Field("lastPosition", &PlayerController::lastPosition)
       .Field("entryClamp", &PlayerController::entryClamp)

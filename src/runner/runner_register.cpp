@@ -5,6 +5,7 @@
 #include "runner/player_controller.h"
 #include "runner/roller.h"
 #include "runner/rotate.h"
+#include "runner/runner_look.h"
 #include "runner/set_way.h"
 #include "runner/track_markers.h"
 #include "runner/zip_line.h"
@@ -21,6 +22,7 @@ void RegisterRunnerKinds() {
   RegisterCamerControllerKind();
   RegisterRollerKind();
   RegisterZipLineKind();
+  RegisterRunnerLookKind();
 }
 
 }  // namespace lapdash

@@ -1,0 +1,205 @@
+// A headless engine with the runner kinds registered, a scripted tap source and a small level
+// around the player's runner: a long floor, the runner on it facing +x, its model with a
+// controller whose runner triggers have no transitions (so each one set stays readable) and
+// whose states are entered through test-only "Go..." triggers.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/anim/anim_register.h"
+#include "platform/anim/animator.h"
+#include "platform/anim/animator_system.h"
+#include "platform/core/engine.h"
+#include "platform/log/log.h"
+#include "platform/physics/character_mover.h"
+#include "platform/render/render_register.h"
+#include "platform/scene/engine_kinds.h"
+#include "platform/scene/scene_loader.h"
+#include "runner/player_controller.h"
+#include "runner/runner_register.h"
+
+namespace lapdash::testing {
+
+// Presses Space or the pointer in the next polled frame only.
+class TestTaps : public InputSource {
+ public:
+  bool space = false;    // press Space in the next frame
+  bool pointer = false;  // press the pointer in the next frame
+  void Poll(Input& input, double) override {
+    if (heldSpace_) input.ReleaseKey(Key::Space);
+    if (heldPointer_) input.ReleasePointer();
+    heldSpace_ = space;
+    heldPointer_ = pointer;
+    if (space) input.PressKey(Key::Space);
+    if (pointer) input.PressPointer();
+    space = pointer = false;
+  }
+
+ private:
+  bool heldSpace_ = false;
+  bool heldPointer_ = false;
+};
+
+// The runner triggers a test reads back.
+inline const std::vector<std::string> kPlayerTriggers = {
+    "Running", "Jumping", "Swining", "HipHopDance", "Defeated",
+    "Roll",    "Slide",   "Hold",    "Hang",        "Falling"};
+
+// A number as JSON text.
+inline std::string Num(float v) {
+  return std::to_string(v);
+}
+
+class PlayerSceneTest : public ::testing::Test {
+ protected:
+  // 0.02 s frames: one physics step per frame.
+  static constexpr float kDt = 0.02f;
+
+  PlayerSceneTest() : engine(EngineSettings{kDt}) {}
+
+  void SetUp() override {
+    RegisterEngineKinds();
+    RegisterAnimKinds();
+    RegisterRenderKinds();
+    RegisterRunnerKinds();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "lapdash_player_" + std::to_string(getpid()) + "_" +
+                       test->test_suite_name() + "_" + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy_file(std::filesystem::path(LAPDASH_SOURCE_DIR) /
+                                   "tests/runner/player/fixtures/player_states.json",
+                               dir_ / "player_states.json");
+    AnimatorSystem::Of(engine).SetAssetsDir(dir_.string());
+    options.assetsDir = dir_.string();
+    auto source = std::make_unique<TestTaps>();
+    taps = source.get();
+    engine.SetInputSource(std::move(source));
+    sink_ = AddLogSink([this](LogLevel level, std::string_view line) {
+      if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+  }
+  void TearDown() override {
+    RemoveLogSink(sink_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Loads a scene of the floor (top at y = 0, x from -100 to 100 unless floor is false), the
+  // runner at start facing along yaw, and the extra object entries (ids from 20 up; the runner
+  // is id 1, its model id 2). playerFields are extra PlayerController fields.
+  void LoadLevel(const std::string& extraObjects = "", Vector3 start = {0, 1.1f, 0}, float yaw = 90,
+                 bool floor = true, const std::string& playerFields = "") {
+    std::string text = R"({"objects": [)";
+    text += R"({"id": 1, "name": "Player", "tag": "Player", "position": [)" + Num(start.x) + "," +
+            Num(start.y) + "," + Num(start.z) + R"(], "rotation": [0, )" + Num(yaw) +
+            R"(, 0], "components": [
+      {"type": "CharacterMover", "fields": {"height": 2, "radius": 0.5}},
+      {"type": "PlayerController", "fields": {"newAnimator": 2, "playerDummy": 2)" +
+            (playerFields.empty() ? "" : ", " + playerFields) + R"(}}]},
+      {"id": 2, "name": "Model", "parent": 1, "components": [
+        {"type": "Animator", "fields": {"controller": "player_states.json"}},
+        {"type": "MeshRenderer", "fields": {"mesh": "Capsule"}}]},
+      {"id": 3, "name": "ModelHead", "parent": 2, "position": [0, 0.8, 0], "components": [
+        {"type": "MeshRenderer", "fields": {"mesh": "Sphere"}}]})";
+    if (floor) {
+      text += R"(, {"id": 4, "name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "fields": {"size": [200, 1, 10]}}]})";
+    }
+    if (!extraObjects.empty()) text += ", " + extraObjects;
+    text += "]}";
+    const std::filesystem::path path = dir_ / "scene.json";
+    std::ofstream(path, std::ios::binary) << text;
+    auto error = LoadSceneFile(engine, path.string(), options);
+    ASSERT_FALSE(error) << *error;
+    player = Find("Player").GetComponent<PlayerController>();
+    mover = Find("Player").GetComponent<CharacterMover>();
+    animator = Find("Model").GetComponent<Animator>();
+    ASSERT_NE(player, nullptr);
+  }
+
+  // The first object with this name.
+  SceneObject& Find(const std::string& name) {
+    for (const auto& object : engine.Objects()) {
+      if (object->name == name) return *object;
+    }
+    ADD_FAILURE() << "no object named " << name;
+    return *engine.Objects().front();
+  }
+
+  // Runs n frames.
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i)
+      engine.Frame();
+  }
+  // Runs frames until the runner is grounded (at most 100).
+  void Land() {
+    for (int i = 0; i < 100 && !mover->isGrounded; ++i)
+      Step();
+    ASSERT_TRUE(mover->isGrounded);
+  }
+  // Runs one frame with a Space tap.
+  void TapFrame() {
+    taps->space = true;
+    Step();
+  }
+  // Runs one frame with a pointer tap.
+  void PointerFrame() {
+    taps->pointer = true;
+    Step();
+  }
+  // Puts the model's controller into a state by name before the next frame's step (takes one
+  // frame to enter; the runner triggers the frame sets are cleared).
+  void EnterState(const std::string& state) {
+    animator->SetTrigger("Go" + state);
+    animator->Advance(0.0f);
+    ASSERT_TRUE(animator->IsInState(state)) << animator->CurrentStateName();
+    Triggers();
+  }
+  // The runner triggers set since the last call, which clears them.
+  std::vector<std::string> Triggers() {
+    std::vector<std::string> set;
+    for (const std::string& trigger : kPlayerTriggers) {
+      if (animator->IsTriggerSet(trigger)) {
+        set.push_back(trigger);
+        animator->ResetTrigger(trigger);
+      }
+    }
+    return set;
+  }
+  // How often trigger was set in the frames run by step, counted frame by frame.
+  int CountTrigger(const std::string& trigger, int frames) {
+    int count = 0;
+    for (int i = 0; i < frames; ++i) {
+      Step();
+      for (const std::string& t : Triggers())
+        count += t == trigger;
+    }
+    return count;
+  }
+  Vector3 Position() { return player->GetTransform().Position(); }
+  float Yaw() { return player->GetTransform().EulerAngles().y; }
+
+  Engine engine;
+  SceneLoadOptions options;
+  TestTaps* taps = nullptr;
+  PlayerController* player = nullptr;
+  CharacterMover* mover = nullptr;
+  Animator* animator = nullptr;
+  std::vector<std::string> errors;  // error log lines written during the test
+
+ private:
+  std::filesystem::path dir_;
+  int sink_ = 0;
+};
+
+}  // namespace lapdash::testing

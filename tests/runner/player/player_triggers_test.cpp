@@ -1,0 +1,432 @@
+// The player's runner in trigger volumes on real scene files: hand-holds, climbing bars, ropes
+// and poles with their ways of letting go, the lastCollider rules, the routines and clip
+// operations, and malformed pieces.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/physics/character_mover.h"
+#include "platform/reflect/kind_builder.h"
+#include "platform/render/renderer.h"
+#include "runner/player/player_scene_fixture.h"
+
+namespace lapdash::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A trigger volume centred at (x, y, 0).
+std::string Volume(int id, const std::string& name, const std::string& tag, float x, float y,
+                   Vector3 size, const std::string& components = "", int parent = 0) {
+  return R"({"id": )" + std::to_string(id) + R"(, "name": ")" + name + R"(", "tag": ")" + tag +
+         R"(")" + (parent ? R"(, "parent": )" + std::to_string(parent) : std::string()) +
+         R"(, "position": [)" + Num(x) + ", " + Num(y) + R"(, 0], "components": [
+           {"type": "BoxCollider", "fields": {"size": [)" +
+         Num(size.x) + ", " + Num(size.y) + ", " + Num(size.z) + R"(], "isTrigger": true}})" +
+         (components.empty() ? "" : ", " + components) + "]}";
+}
+
+// A climbing bar at x = 5 reaching from the floor to y = 8, wide enough to hold the runner on
+// either side.
+std::string Bar(const std::string& looks, bool moveUp, bool withComponent = true) {
+  return Volume(20, "Bar", "TirmanmaCubugu", 5, 4, {2.4f, 8, 4},
+                withComponent ? R"({"type": "TirmanmaCubugu", "fields": {"playerLooks": ")" +
+                                    looks + R"(", "moveUp": )" + (moveUp ? "true" : "false") + "}}"
+                              : "");
+}
+
+// A bar's side and heading.
+struct BarCase {
+  const char* looks;
+  float side;  // runner x minus bar x once placed
+  float yaw;
+};
+
+class BarCatchTest : public PlayerSceneTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(BarCatchTest, CatchingABarFromTheGroundLiftsAndPlacesTheRunnerFacingTheBar) {
+  LoadLevel(Bar(GetParam().looks, true));
+  Land();
+  Triggers();
+  float y = Position().y;
+  while (!player->hanged && Position().x < 6) {
+    y = Position().y;
+    Step();
+  }
+  ASSERT_TRUE(player->hanged);
+  EXPECT_NEAR(Position().x, 5 + GetParam().side, 1e-4f);
+  EXPECT_NEAR(Position().y, y + 10 * kDt, 1e-3f);  // lifted by 10 × frame time
+  EXPECT_NEAR(Yaw(), GetParam().yaw, 1e-3f);
+  // Set to 0 at the catch, then to the climb speed by the frame's step in the air.
+  EXPECT_FLOAT_EQ(player->verticalVelocity, 20.0f);
+  EXPECT_TRUE(player->moveToUpwards);
+  EXPECT_EQ(player->lastCollider, &Find("Bar"));
+  EXPECT_THAT(Triggers(), Contains("Hang"));
+  // The 0.02 s placing tween has completed: the runner climbs at 20 units per second in place.
+  EXPECT_FALSE(player->stopMoveWithController);
+  y = Position().y;
+  Step();
+  EXPECT_NEAR(Position().y - y, 20 * kDt, 1e-3f);
+  EXPECT_NEAR(Position().x, 5 + GetParam().side, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, BarCatchTest,
+                         ::testing::Values(BarCase{"left", 1, 270}, BarCase{"right", -1, 90}),
+                         [](const auto& info) { return std::string(info.param.looks); });
+
+class BarTest : public PlayerSceneTest {
+ protected:
+  void CatchBar(bool moveUp) {
+    LoadLevel(Bar("right", moveUp));
+    Land();
+    while (!player->hanged && Position().x < 6)
+      Step();
+    ASSERT_TRUE(player->hanged);
+    Step();
+    Triggers();
+  }
+};
+
+TEST_F(BarTest, ClimbingOutOfTheTopLetsGoRisingAndSlowedUntilLanding) {
+  CatchBar(true);
+  while (player->hanged && Position().y < 20)
+    Step();
+  ASSERT_FALSE(player->hanged);
+  EXPECT_TRUE(player->finishingClamp);
+  EXPECT_EQ(player->lastCollider, &Find("Bar"));
+  EXPECT_THAT(Triggers(), Contains("Falling"));
+  // Rising, and travelling on at 17 - 10 along x.
+  float x = Position().x;
+  Step();
+  EXPECT_NEAR(Position().x - x, 7 * kDt, 1e-3f);
+  EXPECT_NEAR(player->verticalVelocity, 10 - 2 * 25 * kDt, 1e-4f);  // two frames of gravity
+  // Landing ends the slowdown.
+  for (int i = 0; i < 200 && !mover->isGrounded; ++i)
+    Step();
+  Step();
+  EXPECT_FALSE(player->finishingClamp);
+  x = Position().x;
+  Step();
+  EXPECT_NEAR(Position().x - x, 17 * kDt, 1e-3f);
+}
+
+TEST_F(BarTest, TheSameBarIsNotCaughtAgainBeforeLanding) {
+  // The runner lets go at the bottom by leaving the volume, then drifts back in.
+  CatchBar(true);
+  player->OnTriggerExit(*Find("Bar").GetComponent<Collider>());
+  ASSERT_FALSE(player->hanged);
+  player->OnTriggerEnter(*Find("Bar").GetComponent<Collider>());
+  EXPECT_FALSE(player->hanged);
+  // Anything else touched or left in between would allow it again.
+  player->lastCollider = nullptr;
+  player->OnTriggerEnter(*Find("Bar").GetComponent<Collider>());
+  EXPECT_TRUE(player->hanged);
+}
+
+TEST_F(BarTest, OnlyAPointerTapLetsGoWithoutAnExtraJump) {
+  CatchBar(true);
+  ASSERT_FALSE(player->extraJump);
+  TapFrame();
+  EXPECT_TRUE(player->hanged);  // Space does not count here
+  const float y = Position().y;
+  PointerFrame();
+  EXPECT_FALSE(player->hanged);
+  EXPECT_THAT(Triggers(), Contains("Falling"));
+  EXPECT_GT(Position().y - y, 4 * 25 * kDt);  // the 4 × jumpFroce lift of that frame
+}
+
+TEST_F(BarTest, AnAirTapWithTheExtraJumpJumpsOffTheBar) {
+  CatchBar(true);
+  player->extraJump = true;
+  const float x = Position().x;
+  const float y = Position().y;
+  TapFrame();
+  EXPECT_FALSE(player->hanged);
+  EXPECT_FALSE(player->extraJump);
+  EXPECT_GT(Position().y - y, 2 * 25 * kDt);  // the 2 × jumpFroce lift
+  EXPECT_GT(Position().x - x, 10 * kDt);      // the 10 × f.x push
+}
+
+TEST_F(BarTest, ABarWithoutItsComponentIsIgnoredWithOneErrorLine) {
+  LoadLevel(Bar("right", true, false));
+  Land();
+  Step(40);
+  EXPECT_FALSE(player->hanged);
+  EXPECT_GT(Position().x, 8.0f);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("'Bar'"), std::string::npos);
+}
+
+// A rope: parent "Swing" at (8, 3, 0.6) rolled -20 degrees (rising toward +x), with "Right" and
+// "Left" children.
+std::string Rope(bool withLeft = true) {
+  std::string text =
+      R"({"id": 30, "name": "Swing", "position": [8, 3, 0.6], "rotation": [0, 0, -20]},
+    {"id": 31, "name": "Right", "parent": 30, "position": [4, 0, 0]})";
+  if (withLeft) text += R"(, {"id": 32, "name": "Left", "parent": 30, "position": [-4, 0, 0]})";
+  text += ", " + Volume(33, "Rope", "Rope", 0, 0, {8, 3, 4}, "", 30);
+  return text;
+}
+
+using RopeTest = PlayerSceneTest;
+
+TEST_F(RopeTest, CatchingARopeRidesItAtFortyAndClearsAFrozenX) {
+  LoadLevel(Rope());
+  Land();
+  player->freezeX = true;  // as after a freezing pad: no x motion until a rope
+  Triggers();
+  // Without x motion the runner never reaches the rope: place it at the rope's end.
+  player->GetTransform().SetPosition({4.6f, 2, 0});
+  for (int i = 0; i < 5 && !player->holdingToRope; ++i)
+    Step();
+  ASSERT_TRUE(player->holdingToRope);
+  EXPECT_FALSE(player->freezeX);
+  EXPECT_TRUE(player->zAxisFreezedByObject);
+  EXPECT_TRUE(player->extraJump);
+  EXPECT_THAT(Triggers(), Contains("Hold"));
+  EXPECT_NEAR(player->GetTransform().EulerAngles().x, 340.0f, 1e-3f);
+  EXPECT_NEAR(Position().z, 0.6f, 1e-4f);  // the rope's depth, kept
+  const Vector3 before = Position();
+  Step();
+  const Vector3 f = player->GetTransform().Forward();
+  EXPECT_NEAR(Vector3::Distance(Position(), before + 40 * kDt * f), 0, 1e-2f);
+  EXPECT_FLOAT_EQ(player->verticalVelocity, 0.0f);
+  // Riding off the end: falling, level again, the rope remembered.
+  for (int i = 0; i < 30 && player->holdingToRope; ++i)
+    Step();
+  EXPECT_FALSE(player->holdingToRope);
+  EXPECT_FALSE(mover->isGrounded);
+  EXPECT_FALSE(player->zAxisFreezedByObject);
+  EXPECT_NEAR(player->GetTransform().EulerAngles().x, 0.0f, 1e-3f);
+  EXPECT_EQ(player->lastCollider, &Find("Rope"));
+  EXPECT_THAT(Triggers(), Contains("Falling"));
+}
+
+TEST_F(RopeTest, AnAirTapLetsGoOfTheRope) {
+  LoadLevel(Rope());
+  Land();
+  player->GetTransform().SetPosition({4.6f, 2, 0});
+  for (int i = 0; i < 5 && !player->holdingToRope; ++i)
+    Step();
+  ASSERT_TRUE(player->holdingToRope);
+  Triggers();
+  TapFrame();
+  EXPECT_FALSE(player->holdingToRope);
+  EXPECT_FALSE(player->extraJump);
+  EXPECT_THAT(Triggers(), ElementsAre("Falling"));
+  EXPECT_TRUE(player->zAxisFreezedByObject);  // until the rope's volume is left
+}
+
+TEST_F(RopeTest, ARopeWithoutBothEndsIsIgnoredWithOneErrorLine) {
+  LoadLevel(Rope(false));
+  Land();
+  Step(40);
+  EXPECT_FALSE(player->holdingToRope);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("'Rope'"), std::string::npos);
+}
+
+// A pole: parent "Stand" at x = 6 with "Bottom" at (9, 5) and the pole volume from y = 4 to 8,
+// reached by a jump.
+std::string Pole(bool transport, bool withBottom = true) {
+  std::string text = R"({"id": 40, "name": "Stand", "position": [6, 0, 0]})";
+  if (withBottom) text += R"(, {"id": 41, "name": "Bottom", "parent": 40, "position": [3, 5, 0]})";
+  text += ", " + Volume(42, "Pole", "Direk", 0, 6, {1, 4, 4},
+                        R"({"type": "Direk", "fields": {"playerDirection": "Left",
+                            "transportToBottom": )" +
+                            std::string(transport ? "true" : "false") + "}}",
+                        40);
+  return text;
+}
+
+using PoleTest = PlayerSceneTest;
+
+TEST_F(PoleTest, APoleHidesTheRunnerRidesItDownAndReleasesItTwoDownAndTwoForward) {
+  LoadLevel(Pole(true));
+  Land();
+  TapFrame();
+  Triggers();
+  while (!player->stopMoveWithController && Position().x < 7)
+    Step();
+  ASSERT_TRUE(player->stopMoveWithController);
+  EXPECT_NEAR(Yaw(), 270.0f, 1e-3f);
+  EXPECT_EQ(player->lastCollider, &Find("Pole"));
+  for (const char* part : {"Model", "ModelHead"})
+    EXPECT_FALSE(Find(part).GetComponent<Renderer>()->IsEnabled()) << part;
+  // The 0.5 s ride ends at the bottom; that frame's release moves exactly (2 f.x, -2, 2 f.z).
+  int frames = 0;
+  while (player->stopMoveWithController && frames < 40) {
+    Step();
+    ++frames;
+  }
+  EXPECT_GE(frames, 24);
+  EXPECT_LE(frames, 26);
+  EXPECT_NEAR(Position().x, 9 - 2, 1e-3f);
+  EXPECT_NEAR(Position().y, 5 - 2, 1e-3f);
+  EXPECT_FLOAT_EQ(player->verticalVelocity, -2.0f);
+  EXPECT_EQ(player->lastMove, Vector3());
+  EXPECT_THAT(Triggers(), Contains("Falling"));
+  for (const char* part : {"Model", "ModelHead"})
+    EXPECT_TRUE(Find(part).GetComponent<Renderer>()->IsEnabled()) << part;
+}
+
+TEST_F(PoleTest, APoleThatDoesNotTransportDoesNothing) {
+  LoadLevel(Pole(false));
+  Land();
+  TapFrame();
+  Step(40);
+  EXPECT_GT(Position().x, 10.0f);
+  EXPECT_FALSE(player->stopMoveWithController);
+  EXPECT_TRUE(errors.empty());
+  // Entering it leaves lastCollider as it was.
+  SceneObject& marker = Find("Stand");
+  player->lastCollider = &marker;
+  player->OnTriggerEnter(*Find("Pole").GetComponent<Collider>());
+  EXPECT_EQ(player->lastCollider, &marker);
+}
+
+TEST_F(PoleTest, APoleWithoutBottomIsIgnoredWithOneErrorLine) {
+  LoadLevel(Pole(true, false));
+  Land();
+  TapFrame();
+  Step(40);
+  EXPECT_GT(Position().x, 10.0f);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("'Pole'"), std::string::npos);
+}
+
+// Hand-holds from x = 4 to 20, y = 7 to 9, met by a jump.
+std::string HandHolds() {
+  return Volume(50, "Holds", "Hold", 12, 8, {16, 2, 4});
+}
+
+class HandHoldTest : public PlayerSceneTest {
+ protected:
+  void Hang() {
+    LoadLevel(HandHolds());
+    Land();
+    TapFrame();  // up into the hand-holds
+    for (int i = 0; i < 40 && !player->holdingToLadder; ++i)
+      Step();
+    ASSERT_TRUE(player->holdingToLadder);
+    Triggers();
+  }
+};
+
+TEST_F(HandHoldTest, HangingKeepsTheHeightAndLeavingTheEndJumps) {
+  Hang();
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 2.0f);
+  EXPECT_TRUE(player->extraJump);
+  const float y = Position().y;
+  for (int i = 0; i < 10; ++i) {
+    const float x = Position().x;
+    Step();
+    EXPECT_NEAR(Position().y, y, 1e-4f);
+    EXPECT_NEAR(Position().x - x, 17 * kDt, 1e-3f);
+  }
+  while (player->holdingToLadder && Position().x < 30)
+    Step();
+  EXPECT_FALSE(player->holdingToLadder);
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 1.0f);
+  EXPECT_THAT(Triggers(), Contains("Jumping"));
+}
+
+TEST_F(HandHoldTest, AnAirTapLetsGo) {
+  Hang();
+  const float y = Position().y;
+  TapFrame();
+  EXPECT_FALSE(player->holdingToLadder);
+  EXPECT_FALSE(player->extraJump);
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 1.0f);
+  EXPECT_THAT(Triggers(), ElementsAre("Falling"));
+  EXPECT_LT(Position().y, y);
+}
+
+// A fake AI runner kind for the lastCollider rule: only its registered name matters.
+class FakeAiRunner : public Component {};
+
+TEST_F(PlayerSceneTest, LeavingAnAiRunnerKeepsLastColliderAndLeavingOtherVolumesClearsIt) {
+  RegisterKind<FakeAiRunner>("AIController");
+  LoadLevel(Volume(60, "Rival", "AIEnemy", 50, 1, {1, 2, 1}, R"({"type": "AIController"})") + ", " +
+                Volume(61, "CheckPoint", "Untagged", 60, 1, {1, 2, 1}) + ", " +
+                Volume(62, "Wall", "Untagged", 70, 1, {1, 2, 1}),
+            {0, 40, 0}, 90, false);
+  Step();
+  SceneObject& wall = Find("Wall");
+  player->lastCollider = &wall;
+  player->OnTriggerExit(*Find("Rival").GetComponent<Collider>());
+  EXPECT_EQ(player->lastCollider, &wall);
+  player->OnTriggerExit(*Find("CheckPoint").GetComponent<Collider>());
+  EXPECT_EQ(player->lastCollider, nullptr);
+  // A rope already remembered counts as any other volume.
+  player->lastCollider = &wall;
+  wall.tag = "Rope";
+  player->OnTriggerExit(*wall.GetComponent<Collider>());
+  EXPECT_EQ(player->lastCollider, nullptr);
+}
+
+TEST_F(PlayerSceneTest, AGroundedFrameForgetsLastCollider) {
+  LoadLevel();
+  Land();
+  player->lastCollider = &Find("Floor");
+  Step();
+  EXPECT_EQ(player->lastCollider, nullptr);
+}
+
+TEST_F(PlayerSceneTest, ClipOperationsAreReachableByName) {
+  LoadLevel();
+  Land();
+  player->speed = 3;
+  ASSERT_TRUE(player->CallOperation("FreezeAnimationSpeed"));
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 0.0f);
+  ASSERT_TRUE(player->CallOperation("SetRunningAnimation"));
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 1.0f);
+  EXPECT_FLOAT_EQ(player->speed, 17.0f);
+  ASSERT_TRUE(player->CallOperation("CheckGround"));
+  Triggers();
+  ASSERT_TRUE(player->CallOperation("DelayedSliding"));
+  EXPECT_THAT(Triggers(), ElementsAre("Slide"));
+  ASSERT_TRUE(player->CallOperation("RunClampAnimation"));
+  EXPECT_THAT(Triggers(), ElementsAre("Hang"));
+  player->fallingCheckFault = true;
+  ASSERT_TRUE(player->CallOperation("ResetFallingFault"));
+  EXPECT_FALSE(player->fallingCheckFault);
+  ASSERT_TRUE(player->CallOperation("CheckFalling"));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PlayerSceneTest, TheHalfTimeRoutineEndsTheOtherWaitsAndCallsItsOperation) {
+  LoadLevel();
+  Land();
+  Step(2);
+  EnterState("Sliding");
+  player->runningAnimPlayed = true;  // no landing trigger in the way
+  player->StartRoutine(player->WaitForRunningAnimationDone("ignored", "Hold"));
+  player->StartRoutine(player->CheckAnimationReachedHalfTime("DelayedSliding"));
+  EXPECT_TRUE(player->checkedAnimationIsRunning);
+  // The 1 s clip reaches 1 - t <= 0.5 after half a second.
+  Step(20);
+  EXPECT_THAT(Triggers(), IsEmpty());
+  Step(10);
+  EXPECT_FALSE(player->checkedAnimationIsRunning);
+  EXPECT_THAT(Triggers(), ElementsAre("Slide"));  // never "Hold": that wait ended too
+  Step(60);
+  EXPECT_THAT(Triggers(), ::testing::Not(Contains("Hold")));
+}
+
+TEST_F(PlayerSceneTest, TheDelayedStateChangerSetsItsTriggerAfterItsDelay) {
+  LoadLevel();
+  Land();
+  Step(2);
+  Triggers();
+  player->StartRoutine(player->DelayedAnimatorStateChanger("Hold", 0.2f));
+  Step(9);
+  EXPECT_THAT(Triggers(), IsEmpty());
+  Step(2);
+  EXPECT_THAT(Triggers(), ElementsAre("Hold"));
+}
+
+}  // namespace
+}  // namespace lapdash::testing
