@@ -69,6 +69,7 @@ GlBackend::~GlBackend() {
   for (Buffer& buffer : staticBatches_)
     FreeBuffer(buffer);
   FreeBuffer(dynamicLit_);
+  FreeBuffer(translucentLit_);
   FreeBuffer(worldBlend_);
   FreeBuffer(uiBlend_);
   for (auto& [image, texture] : textures_)
@@ -97,6 +98,7 @@ bool GlBackend::Init(std::string& error) {
   blendTexture_ = glGetUniformLocation(blendProgram_, "uTexture");
 
   MakeLitBuffer(dynamicLit_);
+  MakeLitBuffer(translucentLit_);
   MakeBlendBuffer(worldBlend_);
   MakeBlendBuffer(uiBlend_);
 
@@ -270,6 +272,21 @@ void GlBackend::DropUnusedTextures() {
   }
 }
 
+void GlBackend::DrawLit(Buffer& buffer, std::span<const LitVertex> vertices,
+                        std::span<const std::uint32_t> indices) {
+  if (indices.empty()) return;
+  // The lit program is in use; the buffer is refilled every frame.
+  glBindVertexArray(buffer.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()),
+               indices.data(), GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+  ++stats_.drawCalls;
+  stats_.vertices += static_cast<int>(indices.size());
+}
+
 void GlBackend::DrawBlendRuns(Buffer& buffer, std::span<const BlendVertex> vertices,
                               std::span<const BlendRun> runs, const float* viewProjection) {
   if (vertices.empty()) return;
@@ -331,25 +348,21 @@ void GlBackend::Draw(const RenderFrame& frame) {
       ++stats_.drawCalls;
       stats_.vertices += buffer.vertexCount;
     }
-    if (!frame.litVertices.empty()) {
-      glBindVertexArray(dynamicLit_.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, dynamicLit_.vbo);
-      glBufferData(GL_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(frame.litVertices.size() * sizeof(LitVertex)),
-                   frame.litVertices.data(), GL_STREAM_DRAW);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(frame.litIndices.size() * sizeof(std::uint32_t)),
-                   frame.litIndices.data(), GL_STREAM_DRAW);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(frame.litIndices.size()), GL_UNSIGNED_INT,
-                     nullptr);
-      ++stats_.drawCalls;
-      stats_.vertices += static_cast<int>(frame.litIndices.size());
-    }
+    DrawLit(dynamicLit_, frame.litVertices, frame.litIndices);
 
-    // Blended world quads test depth against the scene but do not write it.
+    // See-through pieces and blended world quads test depth against the scene but do not
+    // write it.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // Only their front faces, so that a see-through box does not show its far side doubled.
+    // Mesh triangles wind (b - a) x (c - a) outwards; seen from outside through the
+    // left-handed view that is clockwise on the screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    DrawLit(translucentLit_, frame.translucentVertices, frame.translucentIndices);
+    glDisable(GL_CULL_FACE);
     DrawBlendRuns(worldBlend_, frame.worldBlend, frame.worldRuns,
                   glm::value_ptr(frame.viewProjection));
     glDepthMask(GL_TRUE);

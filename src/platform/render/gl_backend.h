@@ -63,6 +63,8 @@ class GlBackend : public RenderBackend {
   void MakeBlendBuffer(Buffer& buffer);
   static void FreeBuffer(Buffer& buffer);
   unsigned TextureFor(const Image* image);
+  void DrawLit(Buffer& buffer, std::span<const LitVertex> vertices,
+               std::span<const std::uint32_t> indices);
   void DrawBlendRuns(Buffer& buffer, std::span<const BlendVertex> vertices,
                      std::span<const BlendRun> runs, const float* viewProjection);
   void DropUnusedTextures();
@@ -79,6 +81,7 @@ class GlBackend : public RenderBackend {
   unsigned whiteTexture_ = 0;
   std::vector<Buffer> staticBatches_;
   Buffer dynamicLit_;
+  Buffer translucentLit_;
   Buffer worldBlend_;
   Buffer uiBlend_;
   std::unordered_map<const Image*, Texture> textures_;

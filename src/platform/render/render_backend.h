@@ -38,8 +38,8 @@ struct BlendRun {
   int vertexCount = 0;           // a multiple of 3
 };
 
-// Everything one frame draws, in order: clear, static batches, dynamic lit vertices, blended
-// world quads, then the UI on top.
+// Everything one frame draws, in order: clear, static batches, moving lit pieces, see-through
+// lit pieces, blended world quads, then the UI on top.
 struct RenderFrame {
   int width = 0;                          // drawable width, pixels
   int height = 0;                         // drawable height, pixels
@@ -51,16 +51,20 @@ struct RenderFrame {
   std::vector<int> staticBatches;         // ids of static batches in view
   std::vector<LitVertex> litVertices;     // moving pieces this frame
   std::vector<std::uint32_t> litIndices;  // their triangles: three indices into litVertices each
-  std::vector<BlendVertex> worldBlend;    // sprites, shadows and particles, triangles
-  std::vector<BlendRun> worldRuns;        // runs of worldBlend
-  std::vector<BlendVertex> uiBlend;       // the UI in drawable pixels (top-left origin), triangles
-  std::vector<BlendRun> uiRuns;           // runs of uiBlend
+  std::vector<LitVertex> translucentVertices;     // see-through meshes, farthest first
+  std::vector<std::uint32_t> translucentIndices;  // their triangles
+  std::vector<BlendVertex> worldBlend;            // sprites, shadows and particles, triangles
+  std::vector<BlendRun> worldRuns;                // runs of worldBlend
+  std::vector<BlendVertex> uiBlend;  // the UI in drawable pixels (top-left origin), triangles
+  std::vector<BlendRun> uiRuns;      // runs of uiBlend
 
   // Empties the lists, keeping their storage.
   void Clear() {
     staticBatches.clear();
     litVertices.clear();
     litIndices.clear();
+    translucentVertices.clear();
+    translucentIndices.clear();
     worldBlend.clear();
     worldRuns.clear();
     uiBlend.clear();

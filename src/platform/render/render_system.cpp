@@ -286,6 +286,7 @@ void RenderSystem::BuildFrame() {
 
 void RenderSystem::CollectMeshes() {
   staticPieces_ = 0;
+  translucent_.clear();
   for (int i = 0; i < static_cast<int>(records_.size()); ++i) {
     Record& record = records_[i];
     if (!record.mesh) continue;
@@ -308,6 +309,12 @@ void RenderSystem::CollectMeshes() {
       LeaveBatch(record);
     }
     if (!shown) continue;
+    if (mesh.color.a < kOpaqueAlpha) {
+      // See-through pieces (water) are drawn after the opaque ones, farthest first.
+      const Vector3 offset = mesh.GetTransform().Position() - frame_.cameraPosition;
+      translucent_.push_back({offset.SqrMagnitude(), &mesh});
+      continue;
+    }
     if (record.stillFrames >= kSettleFrames) {
       JoinBatch(i);
       ++staticPieces_;
@@ -315,6 +322,12 @@ void RenderSystem::CollectMeshes() {
     }
     AppendMesh(mesh.mesh, WorldMatrix(mesh.GetTransform()), color, frame_.litVertices,
                frame_.litIndices);
+  }
+  std::stable_sort(translucent_.begin(), translucent_.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [distance, mesh] : translucent_) {
+    AppendMesh(mesh->mesh, WorldMatrix(mesh->GetTransform()), PackColor(mesh->color),
+               frame_.translucentVertices, frame_.translucentIndices);
   }
 }
 
@@ -405,10 +418,19 @@ void RenderSystem::ClearBatches() {
 }
 
 void RenderSystem::CollectSprites() {
+  // Blended quads are drawn back to front, so that a nearer sprite blends over a farther one;
+  // sprites at the same distance keep their renderer order.
+  sprites_.clear();
   for (Record& record : records_) {
     if (record.mesh) continue;
     auto* sprite = dynamic_cast<SpriteRenderer*>(record.renderer);
     if (!sprite || !IsShown(*sprite)) continue;
+    const Vector3 offset = sprite->GetTransform().Position() - frame_.cameraPosition;
+    sprites_.push_back({offset.SqrMagnitude(), sprite});
+  }
+  std::stable_sort(sprites_.begin(), sprites_.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [distance, sprite] : sprites_) {
     const Image* image = sprite->GetImage();
     if (!image) continue;
     const std::array<float, 2> size = sprite->DrawnSize();

@@ -21,6 +21,7 @@ class MeshRenderer;
 class ParticleEffect;
 class Renderer;
 class SceneLighting;
+class SpriteRenderer;
 class Transform;
 
 // One engine's rendering. Components join it on Awake; with the null backend only particles
@@ -71,6 +72,8 @@ class RenderSystem : public EngineSystem {
 
   // Frames a still piece waits before it (re)joins a static batch after moving.
   static constexpr int kSettleFrames = 30;
+  // Mesh colours with less opacity than this are see-through: blended, never batched.
+  static constexpr float kOpaqueAlpha = 0.995f;
   // Side of the cube of world space whose still pieces share one static batch, units.
   static constexpr float kBatchCellSize = 48.0f;
 
@@ -126,6 +129,8 @@ class RenderSystem : public EngineSystem {
   std::vector<LitVertex> scratch_;
   std::vector<std::uint32_t> scratchIndices_;
   std::vector<CharacterMover*> movers_;
+  std::vector<std::pair<float, SpriteRenderer*>> sprites_;          // squared distance, sprite
+  std::vector<std::pair<float, const MeshRenderer*>> translucent_;  // squared distance, mesh
   int staticPieces_ = 0;
   std::unique_ptr<struct Image> blobImage_;  // the soft round texture of shadows and particles
 };

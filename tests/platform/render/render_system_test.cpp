@@ -163,6 +163,21 @@ TEST_F(RenderSystemTest, ColourAndMeshChangesOfAStillPieceAreRebaked) {
   EXPECT_EQ(v.color[1], 255);
 }
 
+TEST_F(RenderSystemTest, SeeThroughPiecesAreNeverBatchedAndGoFarthestFirst) {
+  System().SetBackend(&backend_);
+  std::vector<MeshRenderer*> pieces = Pieces(3);
+  pieces[0]->color = Color{1, 0, 0, 0.5f};  // at x = -50: farther from the camera at x = 0
+  pieces[2]->color = Color{0, 0, 1, 0.5f};  // at x = -46
+  for (int i = 0; i <= RenderSystem::kSettleFrames; ++i)
+    engine_.Frame();
+  EXPECT_EQ(backend_.StaticVertices(), BoxVertices());
+  const RenderFrame& frame = System().LastFrame();
+  ASSERT_EQ(frame.translucentVertices.size(), 2 * BoxVertices());
+  EXPECT_EQ(frame.translucentVertices.front().color[0], 255) << "the far red one first";
+  EXPECT_EQ(frame.translucentVertices.back().color[2], 255);
+  EXPECT_EQ(frame.translucentVertices.front().color[3], 128);
+}
+
 TEST_F(RenderSystemTest, NullRendererBuildsNoFramesButParticlesStillRun) {
   Pieces(10);
   SceneObject& dust = engine_.CreateObject("Dust");

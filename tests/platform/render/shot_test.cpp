@@ -109,6 +109,15 @@ TEST_F(ShotTest, HiddenObjectsAndSwitchedOffRenderersAreNotDrawn) {
   EXPECT_TRUE(ColorNear(PixelAt(offFace), floorBehindOff, kTolerance));
 }
 
+TEST_F(ShotTest, SeeThroughPiecesBlendOverWhatIsBehindThem) {
+  // The light shines straight at the faces the camera sees: red at 60 % opacity over blue.
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/translucent.json"));
+  scene_->Run(2);
+  EXPECT_TRUE(ColorNear(PixelAt({0, 0, -1}), {0.6f, 0.0f, 0.4f}, kTolerance))
+      << "one front face over the backdrop, not the far side doubled";
+  EXPECT_TRUE(ColorNear(PixelAt({0, 2, 4.5f}), {0, 0, 1}, kTolerance)) << "the backdrop alone";
+}
+
 TEST_F(ShotTest, AMoverCastsABlobShadowOnTheGroundBelowIt) {
   ASSERT_TRUE(scene_->Load(kRenderFixtures + "/mover.json"));
   scene_->Run(2);
