@@ -1,13 +1,13 @@
 """Writes the runner model: the controller anim/runner.json, its AI variant anim/runner_ai.json
 and the prefab prefabs/runner/runner_model.json (poses as Euler degrees; see docs/anim.md).
 
-Run from anywhere: python3 assets/anim/make_runner.py
+Run from anywhere: python3 tools/make_runner.py
 """
 import json
 import os
 import re
 
-ASSETS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ASSETS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets')
 
 RIG = {
  "Hips": "Hips",
