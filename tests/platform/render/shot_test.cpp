@@ -1,5 +1,6 @@
 // What a person sees: scenes rendered in a real window (Xvfb and Mesa's software rasterizer
 // when there is no display), checked pixel by pixel with tolerances.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -192,6 +193,82 @@ TEST_F(ShotTest, TiledSpriteRepeatsToFillItsDrawnSize) {
   // Beyond the drawn size: the black background.
   EXPECT_TRUE(ColorNear(PixelAt({2.3f, 0.0f, 0.0f}), {0, 0, 0}, kTolerance));
   EXPECT_TRUE(ColorNear(PixelAt({0.0f, 1.3f, 0.0f}), {0, 0, 0}, kTolerance));
+}
+
+// Pushes one SDL event and runs a frame; the frame's input is then the engine's.
+class SdlInputTest : public ShotTest {
+ protected:
+  const Input& Push(SDL_Event event) {
+    EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    scene_->Run(1);
+    return scene_->GetEngine().GetInput();
+  }
+  static SDL_Event Key(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+  }
+  static SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  }
+  static SDL_Event Mouse(Uint32 type, Uint32 which, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+};
+
+TEST_F(SdlInputTest, SpaceIsATapInTheFrameItGoesDownAndHeldAfter) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  EXPECT_TRUE(Push(Key(SDL_KEYDOWN, SDLK_SPACE)).Tap());
+  scene_->Run(1);
+  EXPECT_FALSE(scene_->GetEngine().GetInput().Tap());
+  EXPECT_TRUE(scene_->GetEngine().GetInput().GetKey(Key::Space));
+  EXPECT_FALSE(Push(Key(SDL_KEYUP, SDLK_SPACE)).GetKey(Key::Space));
+  EXPECT_TRUE(Push(Key(SDL_KEYDOWN, SDLK_BACKSPACE)).GetKeyDown(Key::Backspace));
+}
+
+TEST_F(SdlInputTest, TheFirstTouchIsThePrimaryPointerInDrawablePixels) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  const Input& down = Push(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f));
+  EXPECT_TRUE(down.Tap());
+  EXPECT_FLOAT_EQ(down.PointerX(), 0.5f * kWidth);
+  EXPECT_FLOAT_EQ(down.PointerY(), 0.25f * kHeight);
+  // The mouse events SDL makes up from touches, and a second finger, do not move it.
+  Push(Mouse(SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID, 3, 3));
+  const Input& second = Push(Finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f));
+  EXPECT_FALSE(second.GetPointerDown());
+  EXPECT_FLOAT_EQ(second.PointerX(), 0.5f * kWidth);
+  EXPECT_TRUE(second.GetPointer());
+  EXPECT_TRUE(Push(Finger(SDL_FINGERUP, 8, 0.9f, 0.9f)).GetPointer()) << "not the primary one";
+  const Input& up = Push(Finger(SDL_FINGERUP, 7, 0.5f, 0.5f));
+  EXPECT_TRUE(up.GetPointerUp());
+  EXPECT_FALSE(up.GetPointer());
+  // The mouse is the primary pointer when no finger is.
+  const Input& click = Push(Mouse(SDL_MOUSEBUTTONDOWN, 0, 20, 30));
+  EXPECT_TRUE(click.Tap());
+  EXPECT_FLOAT_EQ(click.PointerX(), 20.0f);
+  EXPECT_FLOAT_EQ(click.PointerY(), 30.0f);
+}
+
+TEST_F(SdlInputTest, ClosingTheWindowEndsTheFrameLoop) {
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  EXPECT_TRUE(scene_->Host().Frame());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_FALSE(scene_->Host().Frame());
 }
 
 }  // namespace
