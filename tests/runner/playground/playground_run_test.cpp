@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -273,6 +277,39 @@ TEST(PlaygroundLoopTest, PoleTakesTheRunnerDownForTheNextLap) {
   const int bar = FirstFrame(
       run, [](const Frame& f) { return f.flags.at("hanged"); }, pool);
   EXPECT_GE(bar, 0) << "the second lap reaches the bar too";
+}
+
+TEST(PlaygroundLoopTest, ScenesListNamesItForTheExecutable) {
+  // `lapdash sim Playground`, as a person types it: the list entry, the runner's kinds in the
+  // executable, and a wall turn after one tap.
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("lapdash_playground_exe_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string command = std::string(LAPDASH_EXE) +
+                              " sim Playground --seconds 2 --tap-at 0.8" +
+                              " --watch Player.Transform.eulerAngles --prefs " +
+                              (dir / "prefs.json").string() + " 2>" + (dir / "err.txt").string();
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 4096> buffer;
+  while (std::fgets(buffer.data(), buffer.size(), pipe))
+    out += buffer.data();
+  const int status = pclose(pipe);
+  std::ifstream errFile(dir / "err.txt");
+  const std::string err((std::istreambuf_iterator<char>(errFile)),
+                        std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, 0) << err;
+  std::istringstream lines(out);
+  nlohmann::json last;
+  for (std::string line; std::getline(lines, line);) {
+    const auto json = nlohmann::json::parse(line);
+    if (json.contains("summary")) break;
+    last = json;
+  }
+  ASSERT_EQ(last["frame"], 120);
+  EXPECT_NEAR(last["watch"]["Player.Transform.eulerAngles"][1].get<float>(), 90.0f, 0.01f);
 }
 
 }  // namespace
