@@ -120,6 +120,24 @@ INSTANTIATE_TEST_SUITE_P(Depth, DepthTest,
                                            DepthCase{"FrozenByObject", true, 0.4f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RunLoopTest, AtTimeScaleZeroTheStepRunsButNothingMovesOrFallsDue) {
+  LoadLevel("", {0, 1.1f, 0});
+  Land();
+  TapFrame();
+  Step(3);
+  ASSERT_FALSE(mover->isGrounded);
+  engine.GetTime().timeScale = 0;
+  const Vector3 p = Position();
+  const float vv = player->verticalVelocity;
+  Step(30);
+  EXPECT_EQ(Position(), p);
+  EXPECT_FLOAT_EQ(player->verticalVelocity, vv);
+  EXPECT_TRUE(player->IsInvoking("CheckFalling"));  // scheduled, never due
+  engine.GetTime().timeScale = 1;
+  Step();
+  EXPECT_GT(Position().x, p.x);
+}
+
 TEST_F(RunLoopTest, APendingSuperJumpIsDroppedByAFrameInTheAir) {
   LoadLevel();
   Land();
