@@ -28,7 +28,9 @@ class CharacterAnimations : public Component {
   // The last state whose trigger was set.
   AnimationState previousState = AnimationState::Running;
 
+  // Makes the life token that delayed requests hold.
   CharacterAnimations();
+  // Forgets the class-wide instance when it is this one.
   ~CharacterAnimations() override;
 
   // Becomes the class-wide instance.

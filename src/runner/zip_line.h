@@ -24,8 +24,8 @@ class ZipLine : public Component {
   SceneObject* mover = nullptr;
   // The rider is being carried.
   bool startMoving = false;
-  // The fraction of the remaining distance covered per second (1 or more per frame arrives at
-  // once), per second.
+  // The fraction of the remaining distance covered per second of game time; speed × frame time
+  // of 1 or more arrives in one frame.
   float speed = 1.0f;
 
   // No ride yet.
