@@ -11,8 +11,10 @@
 #include "platform/physics/physics_world.h"
 #include "platform/reflect/kind_builder.h"
 #include "platform/render/particle_effect.h"
+#include "platform/render/renderer.h"
 #include "runner/animation_state.h"
 #include "runner/character_animations.h"
+#include "runner/player_controller_refs.h"
 #include "runner/roller.h"
 #include "runner/track_vocabulary.h"
 
@@ -55,6 +57,23 @@ Component* FindComponentByKind(const Engine& engine, std::string_view kind) {
 PlayerController::PlayerController() : alive_(std::make_shared<bool>(true)) {}
 
 PlayerController::~PlayerController() = default;
+
+void PlayerController::Awake() {
+  PlayerControllerRefs::Of(GetEngine()).Add(*this);
+}
+
+void PlayerController::OnDestroy() {
+  if (auto* refs = GetEngine().GetSystem<PlayerControllerRefs>()) refs->Remove(*this);
+}
+
+void PlayerController::ForgetPartsOf(const SceneObject& object) {
+  for (const auto& component : object.Components()) {
+    if (static_cast<const Component*>(newAnimator) == component.get()) newAnimator = nullptr;
+    std::erase_if(hiddenRenderers_, [&](const Renderer* r) {
+      return static_cast<const Component*>(r) == component.get();
+    });
+  }
+}
 
 void PlayerController::Start() {
   startSpeed = kStartSpeed;
@@ -266,7 +285,8 @@ Routine PlayerController::WaitForRunningAnimationDone(std::string invokeString,
   (void)invokeString;
   checkedAnimationIsRunning = true;
   for (;;) {
-    if (!checkedAnimationIsRunning) co_return;
+    // Without a controller there is no state to wait for.
+    if (!checkedAnimationIsRunning || !newAnimator) co_return;
     if (newAnimator &&
         newAnimator->CurrentStateLength() - newAnimator->CurrentNormalizedTime() <= 0.01f) {
       SetTrigger(trigger);

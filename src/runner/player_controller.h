@@ -113,6 +113,10 @@ class PlayerController : public Component {
   PlayerController();
   ~PlayerController() override;
 
+  // Joins the engine's list that clears references to freed objects.
+  void Awake() override;
+  // Leaves that list.
+  void OnDestroy() override;
   // Takes the base speed, the depth plane and the mover; finds the race set-up and a roller.
   void Start() override;
   // The per-frame step: taps, running, jumps, gravity and the move.
@@ -164,6 +168,8 @@ class PlayerController : public Component {
 
   // The runner's animation controller (set in the level), or null.
   Animator* GetNewAnimator() const { return newAnimator; }
+  // Forgets the private references to object's parts (object is about to be freed).
+  void ForgetPartsOf(const SceneObject& object);
 
  private:
   friend void RegisterPlayerControllerKind();

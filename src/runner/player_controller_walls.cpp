@@ -147,7 +147,8 @@ void PlayerController::DelayedSliding() {
 Routine PlayerController::WaitForSlidingAnimationDone() {
   checkedAnimationIsRunning = true;
   for (;;) {
-    if (!checkedAnimationIsRunning) co_return;
+    // Without a controller there is no state to wait for.
+    if (!checkedAnimationIsRunning || !newAnimator) co_return;
     if (newAnimator &&
         newAnimator->CurrentStateLength() - newAnimator->CurrentNormalizedTime() <= 0.01f) {
       SetPlaybackSpeed(1.0f);

@@ -367,6 +367,35 @@ TEST_F(PlayerSceneTest, LeavingAnAiRunnerKeepsLastColliderAndLeavingOtherVolumes
   EXPECT_EQ(player->lastCollider, nullptr);
 }
 
+TEST_F(PlayerSceneTest, PiecesAndPartsFreedWhileTheLevelRunsAreForgotten) {
+  LoadLevel(Bar("right", true) + ", " +
+            R"({"id": 21, "name": "RampA", "layer": 12, "position": [30, -0.49, 0], "components": [
+                {"type": "BoxCollider", "fields": {"size": [4, 1, 10]}},
+                {"type": "SlideObject"}]})");
+  Land();
+  while (!player->hanged && Position().x < 6)
+    Step();
+  ASSERT_EQ(player->lastCollider, &Find("Bar"));
+  engine.Destroy(Find("Bar"));
+  Step();
+  EXPECT_EQ(player->lastCollider, nullptr);
+  player->hanged = false;
+  Land();
+  while (!player->sliding && Position().x < 32)
+    Step();
+  ASSERT_TRUE(player->sliding);
+  engine.Destroy(Find("RampA"));
+  engine.Destroy(Find("Model"));
+  Step();
+  EXPECT_EQ(player->lastRay, nullptr);
+  EXPECT_EQ(player->GetNewAnimator(), nullptr);
+  EXPECT_EQ(player->playerDummy, nullptr);
+  // The runner runs on without its model.
+  const float x = Position().x;
+  Step(10);
+  EXPECT_GT(Position().x, x + 3);
+}
+
 TEST_F(PlayerSceneTest, AGroundedFrameForgetsLastCollider) {
   LoadLevel();
   Land();
