@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,24 @@ class ShotCliTest : public SimTest {
  protected:
   struct Outcome {
     int status = -1;
+    std::string out;
     std::string err;
   };
-  Outcome Shot(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + LAPDASH_EXE + "' --log '" + Path("log.txt") + "' shot";
+  // Runs lapdash shot ARGS; prefix goes before the command (environment changes).
+  Outcome Shot(const std::vector<std::string>& args, const std::string& prefix = "") {
+    return Run("shot", args, prefix);
+  }
+  Outcome Run(const std::string& subcommand, const std::vector<std::string>& args,
+              const std::string& prefix = "") {
+    std::string command =
+        prefix + "'" + LAPDASH_EXE + "' --log '" + Path("log.txt") + "' " + subcommand;
     for (const std::string& arg : args)
       command += " '" + arg + "'";
-    command += " 2> '" + Path("err.txt") + "'";
+    command += " > '" + Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
     Outcome outcome;
     const int raw = std::system(command.c_str());
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(Path("out.txt"));
     outcome.err = ReadText(Path("err.txt"));
     return outcome;
   }
@@ -56,6 +65,35 @@ TEST_F(ShotCliTest, WritesThePictureOfTheSceneAtTheAskedSize) {
   EXPECT_NEAR(bottom[1], bottom[2], 12);
   EXPECT_GT(bottom[0], 90);
   EXPECT_EQ(PrefsFolderListing(), "") << "a shot saves nothing";
+}
+
+TEST_F(ShotCliTest, WithoutADisplayTheShotRendersTheSamePicture) {
+  const std::vector<std::string> args = {kBoxes, "--at", "0.2", "--size", "120x200", "--out"};
+  std::vector<std::string> withX = args, withoutX = args;
+  withX.push_back(Path("x.png"));
+  withoutX.push_back(Path("none.png"));
+  ASSERT_EQ(Shot(withX).status, 0);
+  const Outcome outcome = Shot(withoutX, "env -u DISPLAY -u WAYLAND_DISPLAY ");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  Image a, b;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(Path("x.png"), a, error)) << error;
+  ASSERT_TRUE(ReadPngFile(Path("none.png"), b, error)) << error;
+  ASSERT_EQ(a.rgba.size(), b.rgba.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    differing += std::abs(a.rgba[i] - b.rgba[i]) > 2 ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ShotCliTest, PlayWithAnUnreachableDisplaySaysSoInOneLineAndRunsHeadless) {
+  const Outcome outcome =
+      Run("play", {"--prefs", Path("prefs/prefs.json")}, "env -u WAYLAND_DISPLAY DISPLAY=:65000 ");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
+  EXPECT_EQ(outcome.out.rfind("lapdash: no display (cannot reach DISPLAY=:65000); ", 0), 0)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("{\"summary\":{\"frames\":300,"), std::string::npos) << outcome.out;
 }
 
 struct BadShotCase {

@@ -20,9 +20,40 @@ bool Window::DisplayAvailable(std::string& why) {
 }
 
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
-  if (!DisplayAvailable(error)) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  std::string noDisplay;
+  const bool display = DisplayAvailable(noDisplay);
+  if (!display && !settings.hidden) {
+    error = noDisplay;
+    return nullptr;
+  }
+  // A hidden window needs no display: SDL's offscreen driver renders through EGL (Mesa's
+  // software rasterizer on a machine without a GPU). On X11 alone SDL is not left to probe for
+  // Wayland, which only prints complaints. A driver the player chose is kept.
+  std::string drivers;
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!chosen || !*chosen) {
+    if (!display) {
+      drivers = "offscreen";
+    } else if (!wayland || !*wayland) {
+      drivers = "x11,offscreen";
+    }
+  }
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (!drivers.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (started != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  // When the display cannot be reached SDL falls back to drivers that show nothing; a window
+  // meant to be seen needs a real one.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string driverName = driver ? driver : "";
+  if (!settings.hidden && (driverName == "offscreen" || driverName == "dummy")) {
+    const char* x11 = std::getenv("DISPLAY");
+    error = std::string("no display (cannot reach DISPLAY=") + (x11 ? x11 : "") + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::unique_ptr<Window> window(new Window());

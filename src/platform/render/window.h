@@ -24,7 +24,8 @@ class Window {
  public:
   // Whether this machine has a display to open a window on; when not, why (one line).
   static bool DisplayAvailable(std::string& why);
-  // Opens a window and its context; null with error set (one line) when it cannot.
+  // Opens a window and its context; null with error set (one line) when it cannot. A hidden
+  // window opens without a display too (SDL's offscreen driver); a shown one needs a display.
   static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
 
   ~Window();
