@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libbox2d-dev
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev libtweeny-dev fonts-dejavu-core
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
 )
 
 missing=()
