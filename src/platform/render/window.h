@@ -16,6 +16,7 @@ struct WindowSettings {
   bool hidden = false;      // never shown (screenshots)
   bool resizable = true;    // the player may resize it
   bool vsync = true;        // wait for the display's refresh when presenting
+  bool gles = false;        // ask for GLES 3 first (what phones have) instead of GL 3.3 core
   std::string title = "lapdash";
 };
 

@@ -16,7 +16,7 @@
 
 namespace lapdash::testing {
 
-ShotScene::ShotScene(int width, int height)
+ShotScene::ShotScene(int width, int height, bool gles)
     : engine_(EngineSettings{1.0 / 60.0}), width_(width), height_(height) {
   RegisterEngineKinds();
   RegisterRenderKinds();
@@ -26,6 +26,7 @@ ShotScene::ShotScene(int width, int height)
   WindowSettings settings;
   settings.width = width;
   settings.height = height;
+  settings.gles = gles;
   host_ = RenderHost::Open(engine_, settings, true, {}, error_);
 }
 

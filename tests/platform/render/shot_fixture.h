@@ -20,8 +20,9 @@ inline const std::string kRenderFixtures = LAPDASH_SOURCE_DIR "/tests/platform/r
 // One engine drawing into an offscreen target of a hidden window.
 class ShotScene {
  public:
-  // Registers the kinds and opens the window; check Ready() (the error says why not).
-  ShotScene(int width, int height);
+  // Registers the kinds and opens the window (with a GLES 3 context when gles); check Ready()
+  // (the error says why not).
+  ShotScene(int width, int height, bool gles = false);
   ~ShotScene();
 
   // Whether the window and GL came up.

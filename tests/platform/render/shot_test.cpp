@@ -1,6 +1,7 @@
 // What a person sees: scenes rendered in a real window (Xvfb and Mesa's software rasterizer
 // when there is no display), checked pixel by pixel with tolerances.
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,6 +81,27 @@ TEST_F(ShotTest, BoxesAreDrawnWhereTheyStandInTheirLitColourOverTheBackground) {
   EXPECT_TRUE(ColorNear(scene_->Pixel(kWidth / 2.0f, 10), {0.2f, 0.3f, 0.5f}, kTolerance));
   // Left of the screen centre is the engine's -x: the red box (x = -2.5) is left of the ball.
   EXPECT_LT(Project(redFace).x, Project(ballFront).x);
+}
+
+TEST_F(ShotTest, AGles3ContextDrawsTheSamePicture) {
+  // What a phone has: the same shader bodies under the GLES header.
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  scene_->Run(2);
+  const Image desktop = scene_->Picture();
+  scene_.reset();  // one GL library at a time: the GLES context may need another one loaded
+  scene_ = std::make_unique<ShotScene>(kWidth, kHeight, /*gles=*/true);
+  ASSERT_TRUE(scene_->Ready()) << scene_->Error();
+  ASSERT_TRUE(scene_->Host().GetWindow().IsGles());
+  ASSERT_FALSE(epoxy_is_desktop_gl()) << "the context is GLES";
+  EXPECT_GE(epoxy_gl_version(), 30);
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
+  scene_->Run(2);
+  ASSERT_EQ(scene_->Picture().rgba.size(), desktop.rgba.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < desktop.rgba.size(); ++i)
+    differing += std::abs(desktop.rgba[i] - scene_->Picture().rgba[i]) > 3 ? 1 : 0;
+  // mediump floats may move a few edge pixels; the picture is the same.
+  EXPECT_LT(differing, static_cast<int>(desktop.rgba.size() / 200));
 }
 
 TEST_F(ShotTest, HiddenObjectsAndSwitchedOffRenderersAreNotDrawn) {
