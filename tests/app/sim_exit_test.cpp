@@ -11,7 +11,8 @@
 namespace lapdash::testing {
 namespace {
 
-const std::string kList = LAPDASH_SOURCE_DIR "/assets/scenes/scenes.json";
+// A scene list of its own, so that the game's growing list does not change the expected lines.
+const std::string kList = LAPDASH_SOURCE_DIR "/tests/app/fixtures/two_scenes.json";
 constexpr const char* kPrefsText = "{\"version\": 1, \"values\": {\"CurrentLevel\": 4}}\n";
 
 struct Outcome {
@@ -105,11 +106,11 @@ const BadRunCase kBadRuns[] = {
      {"Dev", "--watch", "Spinner"},
      "lapdash sim: --watch Spinner: expected OBJECT.Component.field"},
     {"UnknownSceneName",
-     {"Nowhere"},
+     {"Nowhere", "--scenes", "{list}"},
      "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev, "
      "DevRun)"},
     {"SceneIndexOutOfRange",
-     {"5"},
+     {"5", "--scenes", "{list}"},
      "lapdash sim: scene index 5 is out of range: {list} has 2 scenes"},
     {"ZeroFrameTime",
      {"Dev", "--dt", "0"},
