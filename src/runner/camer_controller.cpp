@@ -5,8 +5,21 @@
 #include "platform/core/engine.h"
 #include "platform/math/smooth_damp.h"
 #include "platform/reflect/kind_builder.h"
+#include "runner/watched_refs.h"
 
 namespace lapdash {
+
+void CamerController::Awake() {
+  WatchedRefs<CamerController>::Of(GetEngine()).Add(*this);
+}
+
+void CamerController::OnDestroy() {
+  StopWatching(GetEngine(), *this);
+}
+
+void CamerController::ForgetObject(const SceneObject& object) {
+  if (player && &player->GetObject() == &object) player = nullptr;
+}
 
 void CamerController::Start() {
   offSet.x = 0.0f;

@@ -6,6 +6,7 @@
 
 namespace lapdash {
 
+class SceneObject;
 class Transform;
 
 // Every frame eases its object towards the followed runner's position plus offSet, as a
@@ -21,10 +22,16 @@ class CamerController : public Component {
   // The camera's position relative to the runner, units.
   Vector3 offSet;
 
+  // Joins the engine's list of cameras that forget a freed runner.
+  void Awake() override;
   // Forces offSet.x to 0.
   void Start() override;
   // Eases the camera towards the runner's position + offSet.
   void Update() override;
+  // Leaves the list.
+  void OnDestroy() override;
+  // Drops player when it is object's, which is about to be freed: the camera then stays.
+  void ForgetObject(const SceneObject& object);
 
   // The spring's velocity carried between frames, units per second.
   Vector3 SmoothingVelocity() const { return smVelocity; }

@@ -4,6 +4,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 #include "platform/reflect/kind_builder.h"
+#include "runner/watched_refs.h"
 
 namespace lapdash {
 
@@ -17,6 +18,7 @@ CharacterAnimations::~CharacterAnimations() {
 
 void CharacterAnimations::Awake() {
   instance = this;
+  WatchedRefs<CharacterAnimations>::Of(GetEngine()).Add(*this);
 }
 
 void CharacterAnimations::Start() {
@@ -36,6 +38,11 @@ void CharacterAnimations::FixedUpdate() {
 
 void CharacterAnimations::OnDestroy() {
   if (instance == this) instance = nullptr;
+  StopWatching(GetEngine(), *this);
+}
+
+void CharacterAnimations::ForgetObject(const SceneObject& object) {
+  if (thisAnimator && &thisAnimator->GetObject() == &object) thisAnimator = nullptr;
 }
 
 void CharacterAnimations::CharacterAnimationState() {

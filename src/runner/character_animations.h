@@ -11,6 +11,7 @@
 namespace lapdash {
 
 class Animator;
+class SceneObject;
 
 // Sits on a runner model next to its Animator. Other components write currentState at any
 // time; each physics step applies it when it differs from the last applied state, so several
@@ -41,6 +42,8 @@ class CharacterAnimations : public Component {
   void FixedUpdate() override;
   // Forgets the class-wide instance when it is this one.
   void OnDestroy() override;
+  // Drops thisAnimator when it belongs to object, which is about to be freed.
+  void ForgetObject(const SceneObject& object);
 
   // Sets the trigger of currentState when it differs from previousState, and records it.
   void CharacterAnimationState();

@@ -7,8 +7,27 @@
 #include "platform/physics/collider.h"
 #include "platform/reflect/kind_builder.h"
 #include "runner/player_controller.h"
+#include "runner/watched_refs.h"
 
 namespace lapdash {
+
+void ZipLine::Awake() {
+  WatchedRefs<ZipLine>::Of(GetEngine()).Add(*this);
+}
+
+void ZipLine::OnDestroy() {
+  StopWatching(GetEngine(), *this);
+}
+
+void ZipLine::ForgetObject(const SceneObject& object) {
+  if (mover == &object) {
+    mover = nullptr;
+    startMoving = false;
+  }
+  if (endPositionTransfrom && &endPositionTransfrom->GetObject() == &object) {
+    endPositionTransfrom = nullptr;
+  }
+}
 
 void ZipLine::Start() {
   startMoving = false;
@@ -19,25 +38,12 @@ void ZipLine::OnTriggerEnter(Collider& other) {
   if (rider.tag.find("Player") == std::string::npos) return;
   startMoving = true;
   mover = &rider;
-  moverId_ = rider.Id();
   if (auto* player = rider.GetComponent<PlayerController>()) player->SetEnabled(false);
-}
-
-bool ZipLine::MoverIsLive() const {
-  for (const auto& object : GetEngine().Objects()) {
-    if (object.get() == mover) return object->Id() == moverId_ && !object->IsBeingDestroyed();
-  }
-  return false;
 }
 
 void ZipLine::Update() {
   // Only a ride in progress touches the rider; once it ended nothing here can change.
   if (!startMoving || !mover) return;
-  if (!MoverIsLive()) {
-    startMoving = false;
-    mover = nullptr;
-    return;
-  }
   if (!endPositionTransfrom) {
     if (!warnedNoEnd_) {
       LogErrorFormat("ZipLine '{0}' has no endPositionTransfrom", GetObject().name);

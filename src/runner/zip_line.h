@@ -1,8 +1,6 @@
 // ZipLine: a trigger volume at the start of a line that carries the player's runner to its end.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/core/component.h"
 
 namespace lapdash {
@@ -28,19 +26,21 @@ class ZipLine : public Component {
   // of 1 or more arrives in one frame.
   float speed = 1.0f;
 
+  // Joins the engine's list of zip lines that forget freed riders and end points.
+  void Awake() override;
   // No ride yet.
   void Start() override;
   // Takes a player's runner as the rider and switches its PlayerController off.
   void OnTriggerEnter(Collider& other) override;
   // Ends the ride near the end point, else carries the rider on.
   void Update() override;
+  // Leaves the list.
+  void OnDestroy() override;
+  // A rider about to be freed ends the ride; an end point about to be freed is dropped.
+  void ForgetObject(const SceneObject& object);
 
  private:
-  // Whether mover is still a live object (a rider destroyed mid-ride ends the ride).
-  bool MoverIsLive() const;
-
-  std::uint64_t moverId_ = 0;  // the rider's object id, to tell it from a later object
-  bool warnedNoEnd_ = false;   // the missing end point was logged
+  bool warnedNoEnd_ = false;  // the missing end point was logged
 };
 
 // Registers ZipLine with its fields.

@@ -125,5 +125,16 @@ TEST_F(CameraTest, StaysWithoutARunnerAndFreezesAtTimeScaleZero) {
   EXPECT_EQ(CameraPosition(), moving);
 }
 
+TEST_F(CameraTest, RunnerFreedLeavesTheCameraWhereItIs) {
+  LoadFollow(0.0f);
+  Step(30);
+  engine.Destroy(Object("Runner"));
+  Step();
+  EXPECT_EQ(camera->player, nullptr);
+  const Vector3 still = CameraPosition();
+  Step(10);
+  EXPECT_EQ(CameraPosition(), still);
+}
+
 }  // namespace
 }  // namespace lapdash::testing

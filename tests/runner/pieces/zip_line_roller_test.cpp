@@ -132,6 +132,20 @@ TEST_F(ZipLineTest, RiderDestroyedMidRideEndsTheRide) {
   EXPECT_EQ(line->mover, nullptr);
 }
 
+TEST_F(ZipLineTest, EndPointFreedMidRideStopsTheRiderWithOneErrorLine) {
+  Ride(2.0f);
+  Step(3);
+  ASSERT_TRUE(line->startMoving);
+  engine.Destroy(Object("End"));
+  Step();
+  EXPECT_EQ(line->endPositionTransfrom, nullptr);
+  const Vector3 stopped = Rider().Position();
+  Step(10);
+  EXPECT_EQ(Rider().Position(), stopped);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("'Line'"), std::string::npos) << errors[0];
+}
+
 TEST_F(ZipLineTest, MissingEndPointIsOneErrorLine) {
   LoadScene(R"({"objects": [
     {"id": 1, "name": "Line", "components": [
