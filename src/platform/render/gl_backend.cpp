@@ -325,7 +325,12 @@ void GlBackend::Draw(const RenderFrame& frame) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
+    // Only front faces: the far side of a closed mesh is hidden anyway and the rasterizer
+    // skips half the triangles. Mesh triangles wind (b - a) x (c - a) outwards; seen from
+    // outside through the left-handed view that is clockwise on the screen.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     glUseProgram(litProgram_);
     glUniformMatrix4fv(litViewProjection_, 1, GL_FALSE, glm::value_ptr(frame.viewProjection));
     glUniform3f(litCamera_, frame.cameraPosition.x, frame.cameraPosition.y, frame.cameraPosition.z);
@@ -355,12 +360,7 @@ void GlBackend::Draw(const RenderFrame& frame) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    // Only their front faces, so that a see-through box does not show its far side doubled.
-    // Mesh triangles wind (b - a) x (c - a) outwards; seen from outside through the
-    // left-handed view that is clockwise on the screen.
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
+    // Front faces only here too, so that a see-through box does not show its far side doubled.
     DrawLit(translucentLit_, frame.translucentVertices, frame.translucentIndices);
     glDisable(GL_CULL_FACE);
     DrawBlendRuns(worldBlend_, frame.worldBlend, frame.worldRuns,

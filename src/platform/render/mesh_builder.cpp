@@ -228,6 +228,12 @@ void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor
   indices.resize(first + indexed.indices.size());
   for (std::size_t i = 0; i < indexed.indices.size(); ++i)
     indices[first + i] = base + indexed.indices[i];
+  // A mirroring transform (an odd number of negative scales) turns the winding inside out;
+  // swapping two corners of each triangle keeps front faces front for face culling.
+  if (glm::determinant(linear) < 0) {
+    for (std::size_t i = first; i + 2 < indices.size(); i += 3)
+      std::swap(indices[i + 1], indices[i + 2]);
+  }
 }
 
 }  // namespace lapdash

@@ -40,7 +40,8 @@ glm::mat4 WorldMatrix(const Transform& transform);
 std::uint32_t PackColor(Color color);
 
 // Appends the mesh placed by world and coloured by color: its vertices to vertices and its
-// triangles (indices into vertices) to indices.
+// triangles (indices into vertices) to indices, wound so that (b - a) x (c - a) points out of
+// the mesh in world space (also under mirroring scales).
 void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
                 std::vector<LitVertex>& vertices, std::vector<std::uint32_t>& indices);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <glm/ext/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
@@ -88,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(
                       MeshCase{MeshKind::Capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true},
                       MeshCase{MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true}),
     MeshName);
+
+TEST(AppendMeshTest, TrianglesWindOutwardsUnderMirroringScales) {
+  for (const glm::vec3 scale :
+       {glm::vec3(1, 1, 1), glm::vec3(-2, 2, 2), glm::vec3(2, -1, 3), glm::vec3(-1, -1, -1)}) {
+    const glm::mat4 world = glm::scale(glm::mat4(1.0f), scale);
+    std::vector<LitVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    AppendMesh(MeshKind::Box, world, 0xFFFFFFFFu, vertices, indices);
+    ASSERT_EQ(indices.size() % 3, 0u);
+    for (std::size_t i = 0; i < indices.size(); i += 3) {
+      auto at = [&](std::size_t k) {
+        const LitVertex& v = vertices[indices[i + k]];
+        return Vector3{v.position[0], v.position[1], v.position[2]};
+      };
+      const LitVertex& v = vertices[indices[i]];
+      const Vector3 n{v.normal[0], v.normal[1], v.normal[2]};
+      EXPECT_GT(Vector3::Dot(Vector3::Cross(at(1) - at(0), at(2) - at(0)), n), 0.0f)
+          << "scale " << scale.x << "," << scale.y << "," << scale.z << " triangle " << i / 3;
+      // Normals still point away from the centre.
+      EXPECT_GT(Vector3::Dot(n, at(0) + at(1) + at(2)), 0.0f);
+    }
+  }
+}
 
 TEST(WedgeTest, SlopeRisesTowardsPlusZ) {
   // The slope's normal leans back towards -z and up.

@@ -141,6 +141,18 @@ TEST_F(ShotTest, SeeThroughPiecesBlendOverWhatIsBehindThem) {
   EXPECT_TRUE(ColorNear(PixelAt({0, 2, 4.5f}), {0, 0, 1}, kTolerance)) << "the backdrop alone";
 }
 
+TEST_F(ShotTest, MirroredPiecesShowTheirNearFaces) {
+  // Negative scales turn a mesh inside out; its near face must still be the one drawn (not
+  // culled away to show the far side or the backdrop through it).
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/translucent.json"));
+  scene_->Run(2);
+  EXPECT_TRUE(ColorNear(PixelAt({-1.5f, -3, -0.5f}), {0, 1, 0}, kTolerance));
+  const Color sideways = PixelAt({1.5f, -3, -0.6f});
+  EXPECT_GT(sideways.r, 0.5f);
+  EXPECT_GT(sideways.g, 0.5f);
+  EXPECT_LT(sideways.b, 0.1f) << "not the blue backdrop";
+}
+
 TEST_F(ShotTest, AMoverCastsABlobShadowOnTheGroundBelowIt) {
   ASSERT_TRUE(scene_->Load(kRenderFixtures + "/mover.json"));
   scene_->Run(2);
