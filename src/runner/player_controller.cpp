@@ -14,9 +14,9 @@
 #include "platform/render/renderer.h"
 #include "runner/animation_state.h"
 #include "runner/character_animations.h"
-#include "runner/player_controller_refs.h"
 #include "runner/roller.h"
 #include "runner/track_vocabulary.h"
+#include "runner/watched_refs.h"
 
 namespace lapdash {
 
@@ -59,14 +59,22 @@ PlayerController::PlayerController() : alive_(std::make_shared<bool>(true)) {}
 PlayerController::~PlayerController() = default;
 
 void PlayerController::Awake() {
-  PlayerControllerRefs::Of(GetEngine()).Add(*this);
+  WatchedRefs<PlayerController>::Of(GetEngine()).Add(*this);
 }
 
 void PlayerController::OnDestroy() {
-  if (auto* refs = GetEngine().GetSystem<PlayerControllerRefs>()) refs->Remove(*this);
+  StopWatching(GetEngine(), *this);
 }
 
-void PlayerController::ForgetPartsOf(const SceneObject& object) {
+void PlayerController::ForgetObject(const SceneObject& object) {
+  if (lastCollider == &object) lastCollider = nullptr;
+  if (lastRay == &object.GetTransform()) lastRay = nullptr;
+  if (playerDummy == &object) playerDummy = nullptr;
+  ForgetIfOn(controller, object);
+  ForgetIfOn(runEffect, object);
+  ForgetIfOn(gmScript, object);
+  ForgetIfOn(charAnimScript, object);
+  ForgetIfOn(rollerScript, object);
   for (const auto& component : object.Components()) {
     if (static_cast<const Component*>(newAnimator) == component.get()) newAnimator = nullptr;
     std::erase_if(hiddenRenderers_, [&](const Renderer* r) {

@@ -168,8 +168,9 @@ class PlayerController : public Component {
 
   // The runner's animation controller (set in the level), or null.
   Animator* GetNewAnimator() const { return newAnimator; }
-  // Forgets the private references to object's parts (object is about to be freed).
-  void ForgetPartsOf(const SceneObject& object);
+  // Forgets every reference to object or one of its components (object is about to be freed),
+  // so that no remembered piece or part is left pointing at freed memory.
+  void ForgetObject(const SceneObject& object);
 
  private:
   friend void RegisterPlayerControllerKind();

@@ -8,10 +8,9 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/engine_system.h"
+#include "platform/core/scene_object.h"
 
 namespace lapdash {
-
-class SceneObject;
 
 // The engine's list of the components of kind C; each is told, through C::ForgetObject, of every
 // object about to be freed.
@@ -38,6 +37,19 @@ class WatchedRefs : public EngineSystem {
  private:
   std::vector<C*> watched_;
 };
+
+// Clears ref when it points at one of object's components. Compared by address only, never
+// dereferenced: the component it names may already be gone.
+template <typename T>
+void ForgetIfOn(T*& ref, const SceneObject& object) {
+  if (!ref) return;
+  for (const auto& component : object.Components()) {
+    if (static_cast<const Component*>(ref) == component.get()) {
+      ref = nullptr;
+      return;
+    }
+  }
+}
 
 // Stops watching component in its engine's list, if the list exists (safe while the engine is
 // being torn down).
