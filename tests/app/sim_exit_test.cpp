@@ -28,9 +28,11 @@ class SimExitTest : public SimTest {
     std::ofstream(Path("prefs/prefs.json"), std::ios::binary) << kPrefsText;
   }
 
-  // Runs lapdash with args (each quoted), capturing its output and error streams.
-  Outcome Lapdash(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + LAPDASH_EXE + "' --log '" + Path("log.txt") + "'";
+  // Runs lapdash with args (each quoted), capturing its output and error streams; noDisplay
+  // runs it as on a machine without a screen, whatever the developer's session has.
+  Outcome Lapdash(const std::vector<std::string>& args, bool noDisplay = false) {
+    std::string command = noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "";
+    command += std::string("'") + LAPDASH_EXE + "' --log '" + Path("log.txt") + "'";
     for (const std::string& arg : args)
       command += " '" + arg + "'";
     command += " > '" + Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
@@ -155,8 +157,10 @@ TEST_F(SimExitTest, GoodRunWritesTheTraceFile) {
 
 TEST_F(SimExitTest, PlayWithoutAWindowRunsTheSampleAndPrintsTheSummary) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"play"}}) {
-    const Outcome outcome = Lapdash(args);
+    const Outcome outcome = Lapdash(args, /*noDisplay=*/true);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("lapdash: no display", 0), 0u) << "one line says why\n"
+                                                               << outcome.out;
     EXPECT_NE(outcome.out.find("{\"summary\":{\"frames\":300,"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("\"taps\":2,"), std::string::npos) << outcome.out;
   }

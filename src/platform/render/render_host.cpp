@@ -4,10 +4,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/sdl_input_source.h"
 
-#if defined(LAPDASH_HAS_UI) && __has_include("platform/ui/ui_system.h")
 #include "platform/ui/ui_system.h"
-#define LAPDASH_SIZES_UI 1
-#endif
 
 namespace lapdash {
 
@@ -49,9 +46,7 @@ RenderHost::~RenderHost() {
 
 void RenderHost::ApplySize() {
   backend_->SetDrawableSize(window_->DrawableWidth(), window_->DrawableHeight());
-#ifdef LAPDASH_SIZES_UI
   UiSystem::Of(*engine_).SetScreenSize(backend_->Width(), backend_->Height());
-#endif
 }
 
 bool RenderHost::Frame() {

@@ -17,10 +17,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/res/image.h"
 
-#if defined(LAPDASH_HAS_UI) && __has_include("platform/ui/ui_system.h")
 #include "platform/ui/ui_system.h"
-#define LAPDASH_DRAWS_UI 1
-#endif
 
 namespace lapdash {
 namespace {
@@ -519,7 +516,6 @@ void RenderSystem::CollectParticles() {
 }
 
 void RenderSystem::CollectUi() {
-#ifdef LAPDASH_DRAWS_UI
   UiSystem* ui = engine_.GetSystem<UiSystem>();
   if (!ui || frame_.width <= 0 || frame_.height <= 0) return;
   const UiDrawList& list = ui->BuildDrawList(frame_.width, frame_.height);
@@ -529,7 +525,6 @@ void RenderSystem::CollectUi() {
     AppendQuad(frame_.uiBlend, corner, uv, PackColor(q.color));
     AddToRuns(frame_.uiRuns, frame_.uiBlend, q.image, false);
   }
-#endif
 }
 
 }  // namespace lapdash
