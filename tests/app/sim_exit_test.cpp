@@ -102,7 +102,7 @@ const BadRunCase kBadRuns[] = {
      {"Dev", "--watch", "Spinner.Launcher.delay"},
      "lapdash sim: --watch Spinner.Launcher.delay: object 'Spinner' has no Launcher component"},
     {"WatchUnknownField",
-     {"0", "--watch", "Spinner.Spinner.angle", "Spinner.Spinner.speed"},
+     {"0", "--scenes", "{list}", "--watch", "Spinner.Spinner.angle", "Spinner.Spinner.speed"},
      "lapdash sim: --watch Spinner.Spinner.speed: Spinner has no field 'speed'"},
     {"WatchNotAPath",
      {"Dev", "--watch", "Spinner"},
