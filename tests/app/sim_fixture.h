@@ -2,12 +2,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
 
@@ -18,20 +21,10 @@ inline const std::string kFixtures = LAPDASH_SOURCE_DIR "/tests/app/fixtures";
 
 class SimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = "lapdash_sim_" + std::to_string(getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "prefs");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { std::filesystem::create_directories(folder_.Path() / "prefs"); }
 
   // A path in the test's folder.
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (folder_.Path() / name).string(); }
 
   // The whole text of a file ("" when it does not exist).
   static std::string ReadText(const std::string& path) {
@@ -42,7 +35,7 @@ class SimTest : public ::testing::Test {
   // The names in the prefs folder, sorted and joined with spaces.
   std::string PrefsFolderListing() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "prefs"))
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path() / "prefs"))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string joined;
@@ -52,7 +45,7 @@ class SimTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_{"sim"};
 };
 
 }  // namespace lapdash::testing

@@ -3,10 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,9 @@
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/reflect/kind_builder.h"
+#include "support/engine_test.h"
+#include "support/error_lines.h"
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
 
@@ -36,23 +36,6 @@ inline void RegisterAnimTestKinds() {
       .Operation("Say", &EventProbe::Say);
 }
 
-// Collects error log lines while it lives.
-class ErrorLines {
- public:
-  ErrorLines() {
-    handle_ = AddLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Error) lines.emplace_back(text);
-    });
-  }
-  ~ErrorLines() { RemoveLogSink(handle_); }
-  ErrorLines(const ErrorLines&) = delete;
-  ErrorLines& operator=(const ErrorLines&) = delete;
-  std::vector<std::string> lines;
-
- private:
-  int handle_ = 0;
-};
-
 // Frames of 0.1 s (exact in the engine's double clock, 0.1f per frame in deltaTime).
 class AnimTest : public ::testing::Test {
  protected:
@@ -60,28 +43,14 @@ class AnimTest : public ::testing::Test {
 
   void SetUp() override {
     RegisterAnimTestKinds();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "lapdash_anim_" + std::to_string(getpid()) + "_" + test->test_suite_name() +
-                       "_" + test->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    AnimatorSystem::Of(engine).SetAssetsDir(dir_.string());
+    AnimatorSystem::Of(engine).SetAssetsDir(folder_.Dir());
     SetLogToStderr(false);
   }
-  void TearDown() override {
-    SetLogToStderr(true);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { SetLogToStderr(true); }
 
   // Writes a controller file under the assets folder; answers its path under it.
   std::string Write(const std::string& path, const std::string& text) {
-    const std::filesystem::path full = dir_ / path;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << text;
+    folder_.Write(path, text);
     return path;
   }
 
@@ -97,10 +66,7 @@ class AnimTest : public ::testing::Test {
   }
 
   // Runs frames.
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i)
-      engine.Frame();
-  }
+  void Frames(int count) { StepFrames(engine, count); }
 
   Engine engine{EngineSettings{kFrame}};
   SceneObject* model = nullptr;
@@ -109,7 +75,7 @@ class AnimTest : public ::testing::Test {
   EventProbe* probe = nullptr;
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_{"anim"};
 };
 
 }  // namespace lapdash::testing

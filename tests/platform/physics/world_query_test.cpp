@@ -5,29 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/log.h"
 #include "platform/physics/overlap.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/physics/ray_cast.h"
 #include "platform/reflect/registry.h"
+#include "support/error_lines.h"
 
 namespace lapdash::testing {
 namespace {
-
-// Collects the error log lines written while it lives.
-class ErrorLines {
- public:
-  ErrorLines() {
-    handle_ = AddLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Error) lines.emplace_back(text);
-    });
-  }
-  ~ErrorLines() { RemoveLogSink(handle_); }
-  std::vector<std::string> lines;
-
- private:
-  int handle_;
-};
 
 class WorldQueryTest : public PhysicsTest {};
 

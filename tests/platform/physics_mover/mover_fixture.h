@@ -11,6 +11,7 @@
 #include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_register.h"
+#include "support/error_lines.h"
 
 namespace lapdash::testing {
 
@@ -52,15 +53,9 @@ class MoverTest : public ::testing::Test {
   void SetUp() override {
     RegisterPhysicsKinds();
     RegisterCharacterMover();
-    sink_ = AddLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Error) errors.emplace_back(text);
-    });
     SetLogToStderr(false);
   }
-  void TearDown() override {
-    RemoveLogSink(sink_);
-    SetLogToStderr(true);
-  }
+  void TearDown() override { SetLogToStderr(true); }
 
   // A box of edge lengths size centred at position, turned by Euler degrees.
   BoxCollider& AddBox(const std::string& name, Vector3 position, Vector3 size, Vector3 euler = {}) {
@@ -108,10 +103,12 @@ class MoverTest : public ::testing::Test {
   }
 
   Engine engine{EngineSettings{kFrame}};
-  std::vector<std::string> errors;
 
  private:
-  int sink_ = -1;
+  ErrorLines errorLines_;
+
+ protected:
+  std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
 
 }  // namespace lapdash::testing

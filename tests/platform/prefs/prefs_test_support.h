@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "support/error_lines.h"
 
 namespace lapdash {
 
@@ -42,21 +43,14 @@ class TempDir {
 // Collects the error lines logged while it lives; keeps the log out of the player's log file.
 class LogCapture {
  public:
-  LogCapture() {
-    SetLogFile("");
-    handle_ = AddLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Error) errors.emplace_back(text);
-    });
-  }
-  ~LogCapture() { RemoveLogSink(handle_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  // The error lines so far, oldest first.
-  std::vector<std::string> errors;
+  LogCapture() { SetLogFile(""); }
 
  private:
-  int handle_ = 0;
+  testing::ErrorLines lines_;
+
+ public:
+  // The error lines so far, oldest first.
+  std::vector<std::string>& errors = lines_.lines;
 };
 
 // Puts an environment variable back as it was when the guard was made.

@@ -3,17 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
 #include "platform/scene/scene_loader.h"
+#include "support/engine_test.h"
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
 
@@ -78,50 +77,28 @@ class SceneTest : public ::testing::Test {
   void SetUp() override {
     RegisterSceneTestKinds();
     SceneCalls().clear();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "lapdash_scene_" + std::to_string(getpid()) + "_" + test->test_suite_name() +
-                       "_" + test->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';  // parameterized tests have slashes in their names
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    options.assetsDir = dir_.string();
+    options.assetsDir = folder_.Dir();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Writes text to a file under the folder and returns its path.
   std::string Write(const std::string& name, const std::string& text) {
-    const std::filesystem::path path = dir_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return folder_.Write(name, text);
   }
 
   // The folder's path.
-  std::string Dir() const { return dir_.string(); }
+  std::string Dir() const { return folder_.Dir(); }
 
   // Loads a scene file into the engine; fails the test on an error.
-  void Load(const std::string& path) {
-    auto error = LoadSceneFile(engine, path, options);
-    ASSERT_FALSE(error) << *error;
-  }
+  void Load(const std::string& path) { ASSERT_TRUE(LoadSceneChecked(engine, path, options)); }
 
   // The object with this name, active or not; fails the test when there is none.
-  SceneObject& Object(const std::string& name) {
-    for (const auto& object : engine.Objects()) {
-      if (object->name == name) return *object;
-    }
-    ADD_FAILURE() << "no object named " << name;
-    return *engine.Objects().front();
-  }
+  SceneObject& Object(const std::string& name) { return FindObject(engine, name); }
 
   Engine engine{EngineSettings{1.0 / 60.0}};
   SceneLoadOptions options;
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_{"scene"};
 };
 
 }  // namespace lapdash::testing

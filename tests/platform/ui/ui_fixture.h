@@ -3,11 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +14,8 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/ui/ui_register.h"
 #include "platform/ui/ui_system.h"
+#include "support/engine_test.h"
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
 
@@ -69,44 +68,26 @@ class UiTest : public ::testing::Test {
   void SetUp() override {
     RegisterUiTestKinds();
     ProbeCalls().clear();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "lapdash_ui_" + std::to_string(getpid()) + "_" + test->test_suite_name() +
-                       "_" + test->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     auto source = std::make_unique<QueuedInput>();
     input_ = source.get();
     engine.SetInputSource(std::move(source));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Writes a scene file (the JSON text of its object list) and loads it; fails on an error.
   void LoadObjects(const std::string& objectsJson) {
-    const std::filesystem::path path = dir_ / "scene.json";
-    std::ofstream(path, std::ios::binary) << "{\"objects\": [" << objectsJson << "]}";
+    const std::string path = folder_.Write("scene.json", "{\"objects\": [" + objectsJson + "]}");
     SceneLoadOptions options;
-    options.assetsDir = dir_.string();
-    auto error = LoadSceneFile(engine, path.string(), options);
-    ASSERT_FALSE(error) << *error;
+    options.assetsDir = folder_.Dir();
+    ASSERT_TRUE(LoadSceneChecked(engine, path, options));
   }
 
   // The object with this name, active or not.
-  SceneObject& Object(const std::string& name) {
-    for (const auto& object : engine.Objects()) {
-      if (object->name == name) return *object;
-    }
-    ADD_FAILURE() << "no object named " << name;
-    return *engine.Objects().front();
-  }
+  SceneObject& Object(const std::string& name) { return FindObject(engine, name); }
 
   // The first component of kind T on the named object.
   template <typename T>
   T& Get(const std::string& name) {
-    T* found = Object(name).GetComponent<T>();
+    T* found = FindComponent<T>(engine, name);
     EXPECT_NE(found, nullptr) << name << " has no such component";
     return *found;
   }
@@ -153,7 +134,7 @@ class UiTest : public ::testing::Test {
   Engine engine{EngineSettings{1.0 / 60.0}};
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_{"ui"};
   QueuedInput* input_ = nullptr;
 };
 

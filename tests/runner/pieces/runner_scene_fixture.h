@@ -3,10 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +11,15 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_system.h"
 #include "platform/core/engine.h"
-#include "platform/log/log.h"
 #include "platform/scene/engine_kinds.h"
 #include "platform/scene/scene_loader.h"
 #include "runner/runner_register.h"
+#include "runner/runner_triggers.h"
+#include "support/engine_test.h"
+#include "support/error_lines.h"
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
-
-// Every trigger a runner's controller offers.
-inline const std::vector<std::string> kRunnerTriggers = {
-    "Running", "Jumping", "Swining", "HipHopDance", "Defeated",
-    "Roll",    "Slide",   "Hold",    "Hang",        "Falling"};
 
 // A controller with every runner trigger and no transitions: a trigger stays set until the test
 // reads and clears it, so each physics step's triggers can be seen one by one.
@@ -44,81 +39,46 @@ class RunnerSceneTest : public ::testing::Test {
     RegisterEngineKinds();
     RegisterAnimKinds();
     RegisterRunnerKinds();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "lapdash_runner_" + std::to_string(getpid()) + "_" +
-                       test->test_suite_name() + "_" + test->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';  // parameterized tests have slashes in their names
-    }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    options.assetsDir = dir_.string();
-    AnimatorSystem::Of(engine).SetAssetsDir(dir_.string());
-    sink_ = AddLogSink([this](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error) errors.emplace_back(line);
-    });
-  }
-  void TearDown() override {
-    RemoveLogSink(sink_);
-    std::filesystem::remove_all(dir_);
+    options.assetsDir = folder_.Dir();
+    AnimatorSystem::Of(engine).SetAssetsDir(folder_.Dir());
   }
 
   // Writes text to a file under the folder and returns its path.
   std::string Write(const std::string& name, const std::string& text) {
-    const std::filesystem::path path = dir_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return folder_.Write(name, text);
   }
 
   // Writes a scene file and loads it; fails the test on an error.
   void LoadScene(const std::string& text) {
-    const std::string path = Write("scene.json", text);
-    auto error = LoadSceneFile(engine, path, options);
-    ASSERT_FALSE(error) << *error;
+    ASSERT_TRUE(LoadSceneChecked(engine, Write("scene.json", text), options));
   }
 
   // The first object with this name, active or not; fails the test when there is none.
-  SceneObject& Object(const std::string& name) {
-    for (const auto& object : engine.Objects()) {
-      if (object->name == name) return *object;
-    }
-    ADD_FAILURE() << "no object named " << name;
-    return *engine.Objects().front();
-  }
+  SceneObject& Object(const std::string& name) { return FindObject(engine, name); }
 
   // The first component of kind T on the named object, or null (tests assert on it).
   template <typename T>
   T* Get(const std::string& objectName) {
-    return Object(objectName).template GetComponent<T>();
+    return FindComponent<T>(engine, objectName);
   }
 
   // Runs n frames.
-  void Step(int n = 1) {
-    for (int i = 0; i < n; ++i)
-      engine.Frame();
-  }
+  void Step(int n = 1) { StepFrames(engine, n); }
 
   // The runner triggers set on animator since the last call, which clears them.
   static std::vector<std::string> TakeTriggers(Animator& animator) {
-    std::vector<std::string> set;
-    for (const std::string& trigger : kRunnerTriggers) {
-      if (animator.IsTriggerSet(trigger)) {
-        set.push_back(trigger);
-        animator.ResetTrigger(trigger);
-      }
-    }
-    return set;
+    return TakeRunnerTriggers(animator);
   }
 
   Engine engine;
   SceneLoadOptions options;
-  std::vector<std::string> errors;  // error log lines written during the test
 
  private:
-  std::filesystem::path dir_;
-  int sink_ = 0;
+  ErrorLines errorLines_;
+  TempFolder folder_{"runner"};
+
+ protected:
+  std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
 
 }  // namespace lapdash::testing

@@ -6,11 +6,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +15,16 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_system.h"
 #include "platform/core/engine.h"
-#include "platform/log/log.h"
 #include "platform/physics/character_mover.h"
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
 #include "platform/scene/scene_loader.h"
 #include "runner/player_controller.h"
 #include "runner/runner_register.h"
+#include "runner/runner_triggers.h"
+#include "support/engine_test.h"
+#include "support/error_lines.h"
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
 
@@ -48,11 +48,6 @@ class TestTaps : public InputSource {
   bool heldPointer_ = false;
 };
 
-// The runner triggers a test reads back.
-inline const std::vector<std::string> kPlayerTriggers = {
-    "Running", "Jumping", "Swining", "HipHopDance", "Defeated",
-    "Roll",    "Slide",   "Hold",    "Hang",        "Falling"};
-
 // A number as JSON text.
 inline std::string Num(float v) {
   return std::to_string(v);
@@ -70,28 +65,14 @@ class PlayerSceneTest : public ::testing::Test {
     RegisterAnimKinds();
     RegisterRenderKinds();
     RegisterRunnerKinds();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "lapdash_player_" + std::to_string(getpid()) + "_" +
-                       test->test_suite_name() + "_" + test->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     std::filesystem::copy_file(std::filesystem::path(LAPDASH_SOURCE_DIR) /
                                    "tests/runner/player/fixtures/player_states.json",
-                               dir_ / "player_states.json");
-    AnimatorSystem::Of(engine).SetAssetsDir(dir_.string());
-    options.assetsDir = dir_.string();
+                               folder_.Path() / "player_states.json");
+    AnimatorSystem::Of(engine).SetAssetsDir(folder_.Dir());
+    options.assetsDir = folder_.Dir();
     auto source = std::make_unique<TestTaps>();
     taps = source.get();
     engine.SetInputSource(std::move(source));
-    sink_ = AddLogSink([this](LogLevel level, std::string_view line) {
-      if (level == LogLevel::Error) errors.emplace_back(line);
-    });
-  }
-  void TearDown() override {
-    RemoveLogSink(sink_);
-    std::filesystem::remove_all(dir_);
   }
 
   // Loads a scene of the floor (top at y = 0, x from -100 to 100 unless floor is false), the
@@ -117,10 +98,7 @@ class PlayerSceneTest : public ::testing::Test {
     }
     if (!extraObjects.empty()) text += ", " + extraObjects;
     text += "]}";
-    const std::filesystem::path path = dir_ / "scene.json";
-    std::ofstream(path, std::ios::binary) << text;
-    auto error = LoadSceneFile(engine, path.string(), options);
-    ASSERT_FALSE(error) << *error;
+    ASSERT_TRUE(LoadSceneChecked(engine, folder_.Write("scene.json", text), options));
     player = Find("Player").GetComponent<PlayerController>();
     mover = Find("Player").GetComponent<CharacterMover>();
     animator = Find("Model").GetComponent<Animator>();
@@ -128,19 +106,10 @@ class PlayerSceneTest : public ::testing::Test {
   }
 
   // The first object with this name.
-  SceneObject& Find(const std::string& name) {
-    for (const auto& object : engine.Objects()) {
-      if (object->name == name) return *object;
-    }
-    ADD_FAILURE() << "no object named " << name;
-    return *engine.Objects().front();
-  }
+  SceneObject& Find(const std::string& name) { return FindObject(engine, name); }
 
   // Runs n frames.
-  void Step(int n = 1) {
-    for (int i = 0; i < n; ++i)
-      engine.Frame();
-  }
+  void Step(int n = 1) { StepFrames(engine, n); }
   // Runs frames until the runner is grounded (at most 100).
   void Land() {
     for (int i = 0; i < 100 && !mover->isGrounded; ++i)
@@ -166,16 +135,7 @@ class PlayerSceneTest : public ::testing::Test {
     Triggers();
   }
   // The runner triggers set since the last call, which clears them.
-  std::vector<std::string> Triggers() {
-    std::vector<std::string> set;
-    for (const std::string& trigger : kPlayerTriggers) {
-      if (animator->IsTriggerSet(trigger)) {
-        set.push_back(trigger);
-        animator->ResetTrigger(trigger);
-      }
-    }
-    return set;
-  }
+  std::vector<std::string> Triggers() { return TakeRunnerTriggers(*animator); }
   // How often trigger was set in the frames run by step, counted frame by frame.
   int CountTrigger(const std::string& trigger, int frames) {
     int count = 0;
@@ -195,11 +155,13 @@ class PlayerSceneTest : public ::testing::Test {
   PlayerController* player = nullptr;
   CharacterMover* mover = nullptr;
   Animator* animator = nullptr;
-  std::vector<std::string> errors;  // error log lines written during the test
 
  private:
-  std::filesystem::path dir_;
-  int sink_ = 0;
+  ErrorLines errorLines_;
+  TempFolder folder_{"player"};
+
+ protected:
+  std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
 
 }  // namespace lapdash::testing
