@@ -170,40 +170,51 @@ bool GlBackend::ReadPixels(Image& out) {
   return true;
 }
 
-void GlBackend::MakeLitBuffer(Buffer& buffer) {
-  glGenVertexArrays(1, &buffer.vao);
-  glGenBuffers(1, &buffer.vbo);
-  glBindVertexArray(buffer.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                        Offset(offsetof(LitVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
-                        Offset(offsetof(LitVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex),
-                        Offset(offsetof(LitVertex, color)));
-  glGenBuffers(1, &buffer.ibo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.ibo);
+namespace {
+
+// One vertex attribute of a buffer's layout.
+struct VertexAttribute {
+  GLint components;
+  GLenum type;
+  GLboolean normalized;
+  std::size_t offset;
+};
+
+// Makes a vertex array and its vertex buffer with the given layout (attribute i at location i),
+// and an index buffer when ibo is given.
+void MakeVertexArray(unsigned& vao, unsigned& vbo, unsigned* ibo, GLsizei stride,
+                     std::initializer_list<VertexAttribute> attributes) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  GLuint location = 0;
+  for (const VertexAttribute& a : attributes) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, a.components, a.type, a.normalized, stride, Offset(a.offset));
+    ++location;
+  }
+  if (ibo) {
+    glGenBuffers(1, ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ibo);
+  }
   glBindVertexArray(0);
 }
 
+}  // namespace
+
+void GlBackend::MakeLitBuffer(Buffer& buffer) {
+  MakeVertexArray(buffer.vao, buffer.vbo, &buffer.ibo, sizeof(LitVertex),
+                  {{3, GL_FLOAT, GL_FALSE, offsetof(LitVertex, position)},
+                   {3, GL_FLOAT, GL_FALSE, offsetof(LitVertex, normal)},
+                   {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(LitVertex, color)}});
+}
+
 void GlBackend::MakeBlendBuffer(Buffer& buffer) {
-  glGenVertexArrays(1, &buffer.vao);
-  glGenBuffers(1, &buffer.vbo);
-  glBindVertexArray(buffer.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BlendVertex),
-                        Offset(offsetof(BlendVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BlendVertex),
-                        Offset(offsetof(BlendVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BlendVertex),
-                        Offset(offsetof(BlendVertex, color)));
-  glBindVertexArray(0);
+  MakeVertexArray(buffer.vao, buffer.vbo, nullptr, sizeof(BlendVertex),
+                  {{3, GL_FLOAT, GL_FALSE, offsetof(BlendVertex, position)},
+                   {2, GL_FLOAT, GL_FALSE, offsetof(BlendVertex, uv)},
+                   {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(BlendVertex, color)}});
 }
 
 void GlBackend::FreeBuffer(Buffer& buffer) {
