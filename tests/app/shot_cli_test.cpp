@@ -20,28 +20,16 @@ const std::string kBoxes = LAPDASH_SOURCE_DIR "/tests/platform/render/fixtures/b
 
 class ShotCliTest : public SimTest {
  protected:
-  struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
   // Runs lapdash shot ARGS; prefix goes before the command (environment changes).
-  Outcome Shot(const std::vector<std::string>& args, const std::string& prefix = "") {
+  Outcome Shot(const std::vector<std::string>& args, const std::string& prefix = "") const {
     return Run("shot", args, prefix);
   }
+  // Runs lapdash SUBCOMMAND ARGS.
   Outcome Run(const std::string& subcommand, const std::vector<std::string>& args,
-              const std::string& prefix = "") {
-    std::string command =
-        prefix + "'" + LAPDASH_EXE + "' --log '" + Path("log.txt") + "' " + subcommand;
-    for (const std::string& arg : args)
-      command += " '" + arg + "'";
-    command += " > '" + Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
-    Outcome outcome;
-    const int raw = std::system(command.c_str());
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(Path("out.txt"));
-    outcome.err = ReadText(Path("err.txt"));
-    return outcome;
+              const std::string& prefix = "") const {
+    std::vector<std::string> all = {subcommand};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunLapdash(all, prefix);
   }
 };
 

@@ -15,12 +15,6 @@ namespace {
 const std::string kList = LAPDASH_SOURCE_DIR "/tests/app/fixtures/two_scenes.json";
 constexpr const char* kPrefsText = "{\"version\": 1, \"values\": {\"CurrentLevel\": 4}}\n";
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 class SimExitTest : public SimTest {
  protected:
   void SetUp() override {
@@ -28,20 +22,10 @@ class SimExitTest : public SimTest {
     std::ofstream(Path("prefs/prefs.json"), std::ios::binary) << kPrefsText;
   }
 
-  // Runs lapdash with args (each quoted), capturing its output and error streams; noDisplay
-  // runs it as on a machine without a screen, whatever the developer's session has.
-  Outcome Lapdash(const std::vector<std::string>& args, bool noDisplay = false) {
-    std::string command = noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "";
-    command += std::string("'") + LAPDASH_EXE + "' --log '" + Path("log.txt") + "'";
-    for (const std::string& arg : args)
-      command += " '" + arg + "'";
-    command += " > '" + Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
-    Outcome outcome;
-    const int raw = std::system(command.c_str());
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(Path("out.txt"));
-    outcome.err = ReadText(Path("err.txt"));
-    return outcome;
+  // Runs lapdash with args; noDisplay runs it as on a machine without a screen, whatever the
+  // developer's session has.
+  Outcome Lapdash(const std::vector<std::string>& args, bool noDisplay = false) const {
+    return RunLapdash(args, noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "");
   }
 };
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,13 @@ inline const std::string kSampleScene = LAPDASH_SOURCE_DIR "/assets/scenes/dev/s
 // The bad scene files these tests run.
 inline const std::string kFixtures = LAPDASH_SOURCE_DIR "/tests/app/fixtures";
 
+// What a run of the lapdash executable left: its exit status and its two streams.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
 class SimTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(folder_.Path() / "prefs"); }
@@ -30,6 +39,21 @@ class SimTest : public ::testing::Test {
   static std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Runs the lapdash executable with args (each quoted), its log going to the test's folder;
+  // prefix goes before the command (environment changes such as "env -u DISPLAY ").
+  Outcome RunLapdash(const std::vector<std::string>& args, const std::string& prefix = "") const {
+    std::string command = prefix + "'" + LAPDASH_EXE + "' --log '" + Path("log.txt") + "'";
+    for (const std::string& arg : args)
+      command += " '" + arg + "'";
+    command += " > '" + Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
+    Outcome outcome;
+    const int raw = std::system(command.c_str());
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(Path("out.txt"));
+    outcome.err = ReadText(Path("err.txt"));
+    return outcome;
   }
 
   // The names in the prefs folder, sorted and joined with spaces.
