@@ -57,23 +57,33 @@ struct LineExtent {
   float right = 0;  // at least the sum of advances
 };
 
-LineExtent MeasureLine(FontAtlas& font, const TextStyle& style, std::string_view text,
-                       const LineSpan& line) {
-  LineExtent extent;
-  float pen = 0;
+// Walks the glyphs of one line, kerning included: calls visit(glyph, pen) with the pen position
+// at each glyph, and answers the pen after the last advance.
+template <typename Visit>
+float WalkLine(FontAtlas& font, const TextStyle& style, std::string_view text, const LineSpan& line,
+               float pen, Visit&& visit) {
   char32_t previous = 0;
   for (std::size_t i = line.begin; i < line.end;) {
     const char32_t cp = DecodeUtf8(text, i);
     if (cp == U'\r') continue;
     if (previous) pen += font.Kerning(previous, cp, style.pixelSize, style.fontStyle);
     const AtlasGlyph& glyph = font.Glyph(cp, style.pixelSize, style.fontStyle);
-    if (glyph.width > 0) {
-      extent.left = std::min(extent.left, pen + glyph.offsetX);
-      extent.right = std::max(extent.right, pen + glyph.offsetX + glyph.width);
-    }
+    visit(glyph, pen);
     pen += glyph.advance;
     previous = cp;
   }
+  return pen;
+}
+
+LineExtent MeasureLine(FontAtlas& font, const TextStyle& style, std::string_view text,
+                       const LineSpan& line) {
+  LineExtent extent;
+  const float pen = WalkLine(font, style, text, line, 0.0f, [&](const AtlasGlyph& glyph, float at) {
+    if (glyph.width > 0) {
+      extent.left = std::min(extent.left, at + glyph.offsetX);
+      extent.right = std::max(extent.right, at + glyph.offsetX + glyph.width);
+    }
+  });
   extent.right = std::max(extent.right, pen);
   return extent;
 }
@@ -114,35 +124,26 @@ TextLayoutResult LayoutText(FontAtlas& font, const TextStyle& style, const UiBox
     if (horizontal == 2) left = std::floor(box.x1 - extent.right);
     result.bounds.x0 = std::min(result.bounds.x0, left + extent.left);
     result.bounds.x1 = std::max(result.bounds.x1, left + extent.right);
-    penX = left;
-    char32_t previous = 0;
-    for (std::size_t i = span.begin; i < span.end;) {
-      const char32_t cp = DecodeUtf8(text, i);
-      if (cp == U'\r') continue;
-      if (previous) penX += font.Kerning(previous, cp, style.pixelSize, style.fontStyle);
-      const AtlasGlyph& glyph = font.Glyph(cp, style.pixelSize, style.fontStyle);
-      if (glyph.width > 0 && glyph.height > 0) {
-        // Whole pixels, so the bitmap maps texel for pixel onto the window.
-        const float x0 = std::round(penX + glyph.offsetX);
-        const float y0 = baseline + glyph.offsetY;
-        UiQuad quad;
-        quad.x0 = x0;
-        quad.y0 = y0;
-        quad.x1 = x0 + glyph.width;
-        quad.y1 = y0 + glyph.height;
-        // The atlas may have grown since the glyph was placed: read its size now.
-        const float w = static_cast<float>(atlas->width), h = static_cast<float>(atlas->height);
-        quad.u0 = glyph.atlasX / w;
-        quad.v0 = glyph.atlasY / h;
-        quad.u1 = (glyph.atlasX + glyph.width) / w;
-        quad.v1 = (glyph.atlasY + glyph.height) / h;
-        quad.color = style.color;
-        quad.image = atlas;
-        out.push_back(quad);
-      }
-      penX += glyph.advance;
-      previous = cp;
-    }
+    penX = WalkLine(font, style, text, span, left, [&](const AtlasGlyph& glyph, float at) {
+      if (glyph.width <= 0 || glyph.height <= 0) return;
+      // Whole pixels, so the bitmap maps texel for pixel onto the window.
+      const float x0 = std::round(at + glyph.offsetX);
+      const float y0 = baseline + glyph.offsetY;
+      UiQuad quad;
+      quad.x0 = x0;
+      quad.y0 = y0;
+      quad.x1 = x0 + glyph.width;
+      quad.y1 = y0 + glyph.height;
+      // The atlas may have grown since the glyph was placed: read its size now.
+      const float w = static_cast<float>(atlas->width), h = static_cast<float>(atlas->height);
+      quad.u0 = glyph.atlasX / w;
+      quad.v0 = glyph.atlasY / h;
+      quad.u1 = (glyph.atlasX + glyph.width) / w;
+      quad.v1 = (glyph.atlasY + glyph.height) / h;
+      quad.color = style.color;
+      quad.image = atlas;
+      out.push_back(quad);
+    });
     if (line + 1 < lines) {
       span = NextLine(font, style, text, span.next, maxWidth);
       baseline = std::round(baseline + lineHeight);
