@@ -45,6 +45,10 @@ void CharacterAnimations::ForgetObject(const SceneObject& object) {
   if (thisAnimator && &thisAnimator->GetObject() == &object) thisAnimator = nullptr;
 }
 
+void CharacterAnimations::ForgetComponent(const Component& gone) {
+  ForgetIf(thisAnimator, gone);
+}
+
 void CharacterAnimations::CharacterAnimationState() {
   if (currentState == previousState) return;
   if (thisAnimator) thisAnimator->SetTrigger(TriggerOf(currentState));

@@ -44,6 +44,8 @@ class CharacterAnimations : public Component {
   void OnDestroy() override;
   // Drops thisAnimator when it belongs to object, which is about to be freed.
   void ForgetObject(const SceneObject& object);
+  // Drops thisAnimator when it is gone, a component destroyed on its own.
+  void ForgetComponent(const Component& gone);
 
   // Sets the trigger of currentState when it differs from previousState, and records it.
   void CharacterAnimationState();

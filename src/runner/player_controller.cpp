@@ -70,17 +70,19 @@ void PlayerController::ForgetObject(const SceneObject& object) {
   if (lastCollider == &object) lastCollider = nullptr;
   if (lastRay == &object.GetTransform()) lastRay = nullptr;
   if (playerDummy == &object) playerDummy = nullptr;
-  ForgetIfOn(controller, object);
-  ForgetIfOn(runEffect, object);
-  ForgetIfOn(gmScript, object);
-  ForgetIfOn(charAnimScript, object);
-  ForgetIfOn(rollerScript, object);
-  for (const auto& component : object.Components()) {
-    if (static_cast<const Component*>(newAnimator) == component.get()) newAnimator = nullptr;
-    std::erase_if(hiddenRenderers_, [&](const Renderer* r) {
-      return static_cast<const Component*>(r) == component.get();
-    });
-  }
+  for (const auto& component : object.Components())
+    ForgetComponent(*component);
+}
+
+void PlayerController::ForgetComponent(const Component& gone) {
+  ForgetIf(controller, gone);
+  ForgetIf(runEffect, gone);
+  ForgetIf(gmScript, gone);
+  ForgetIf(charAnimScript, gone);
+  ForgetIf(rollerScript, gone);
+  ForgetIf(newAnimator, gone);
+  std::erase_if(hiddenRenderers_,
+                [&](const Renderer* r) { return static_cast<const Component*>(r) == &gone; });
 }
 
 void PlayerController::Start() {

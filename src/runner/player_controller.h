@@ -171,6 +171,8 @@ class PlayerController : public Component {
   // Forgets every reference to object or one of its components (object is about to be freed),
   // so that no remembered piece or part is left pointing at freed memory.
   void ForgetObject(const SceneObject& object);
+  // Forgets every reference to gone, a component destroyed on its own.
+  void ForgetComponent(const Component& gone);
 
  private:
   friend void RegisterPlayerControllerKind();

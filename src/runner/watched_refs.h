@@ -13,7 +13,8 @@
 namespace lapdash {
 
 // The engine's list of the components of kind C; each is told, through C::ForgetObject, of every
-// object about to be freed.
+// object about to be freed, and through C::ForgetComponent (where C has one) of every component
+// destroyed on its own.
 template <typename C>
 class WatchedRefs : public EngineSystem {
  public:
@@ -33,22 +34,22 @@ class WatchedRefs : public EngineSystem {
     for (C* component : watched_)
       component->ForgetObject(object);
   }
+  // Tells every watched component that a lone component is about to be freed.
+  void OnComponentDestroyed(Component& gone) override {
+    if constexpr (requires(C & c) { c.ForgetComponent(gone); }) {
+      for (C* component : watched_)
+        component->ForgetComponent(gone);
+    }
+  }
 
  private:
   std::vector<C*> watched_;
 };
 
-// Clears ref when it points at one of object's components. Compared by address only, never
-// dereferenced: the component it names may already be gone.
+// Clears ref when it points at gone (compared by address only).
 template <typename T>
-void ForgetIfOn(T*& ref, const SceneObject& object) {
-  if (!ref) return;
-  for (const auto& component : object.Components()) {
-    if (static_cast<const Component*>(ref) == component.get()) {
-      ref = nullptr;
-      return;
-    }
-  }
+void ForgetIf(T*& ref, const Component& gone) {
+  if (ref && static_cast<const Component*>(ref) == &gone) ref = nullptr;
 }
 
 // Stops watching component in its engine's list, if the list exists (safe while the engine is

@@ -300,9 +300,16 @@ void Engine::DestroyMarked() {
   std::erase_if(pendingStart_, dead);
   std::erase_if(batchedCreation_, dead);
   for (auto& object : objects_) {
-    if (!object->destroyRequested_) continue;
-    for (std::size_t i = 0; i < systems_.size(); ++i)
-      systems_[i].second->OnObjectDestroyed(*object);
+    if (object->destroyRequested_) {
+      for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i].second->OnObjectDestroyed(*object);
+      continue;
+    }
+    for (const auto& c : object->components_) {
+      if (!c->freed_) continue;
+      for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i].second->OnComponentDestroyed(*c);
+    }
   }
   for (auto& object : objects_) {
     if (object->destroyRequested_) {

@@ -269,24 +269,34 @@ TEST_F(CharacterAnimationsTest, AnimatorSetByTheSceneStaysWhenTheObjectHasNone) 
   EXPECT_EQ(TakeTriggers(*model), Triggers{"Roll"});
 }
 
-TEST_F(CharacterAnimationsTest, ControllerObjectFreedIsForgotten) {
-  LoadScene(R"({"objects": [
-    {"id": 1, "name": "Root", "components": [
-      {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}}]},
-    {"id": 2, "name": "Model", "parent": 1, "components": [
-      {"type": "Animator", "fields": {"controller": "anim/recorder.json"}}]}
-  ]})");
-  auto* states = Get<CharacterAnimations>("Root");
-  ASSERT_NE(states, nullptr);
-  Step(2);
-  engine.Destroy(Object("Model"));
-  Step();
-  EXPECT_EQ(states->thisAnimator, nullptr);
-  // Requests go on being counted without a controller to set them on.
-  states->currentState = S::Slide;
-  Step();
-  EXPECT_EQ(states->previousState, S::Slide);
-  EXPECT_FALSE(states->CheckAnimationIsRunning("Kosma"));
+TEST_F(CharacterAnimationsTest, ControllerFreedIsForgotten) {
+  // The controller goes with its object, or on its own while the object stays.
+  for (const bool wholeObject : {true, false}) {
+    SCOPED_TRACE(wholeObject ? "object destroyed" : "component destroyed");
+    LoadScene(R"({"objects": [
+      {"id": 1, "name": "Root", "components": [
+        {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}}]},
+      {"id": 2, "name": "Model", "parent": 1, "components": [
+        {"type": "Animator", "fields": {"controller": "anim/recorder.json"}}]}
+    ]})");
+    auto* states = Get<CharacterAnimations>("Root");
+    ASSERT_NE(states, nullptr);
+    Step(2);
+    if (wholeObject) {
+      engine.Destroy(Object("Model"));
+    } else {
+      engine.Destroy(*states->thisAnimator);
+    }
+    Step();
+    EXPECT_EQ(states->thisAnimator, nullptr);
+    // Requests go on being counted without a controller to set them on.
+    states->currentState = S::Slide;
+    Step();
+    EXPECT_EQ(states->previousState, S::Slide);
+    EXPECT_FALSE(states->CheckAnimationIsRunning("Kosma"));
+    engine.Destroy(Object("Root"));
+    Step();
+  }
 }
 
 TEST_F(CharacterAnimationsTest, InstanceIsTheLastCreated) {

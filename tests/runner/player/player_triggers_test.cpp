@@ -396,6 +396,20 @@ TEST_F(PlayerSceneTest, PiecesAndPartsFreedWhileTheLevelRunsAreForgotten) {
   EXPECT_GT(Position().x, x + 3);
 }
 
+TEST_F(PlayerSceneTest, PartsDestroyedOnTheirOwnAreForgotten) {
+  LoadLevel();
+  Land();
+  ASSERT_NE(player->GetNewAnimator(), nullptr);
+  engine.Destroy(*player->GetNewAnimator());
+  Step();
+  EXPECT_EQ(player->GetNewAnimator(), nullptr);
+  EXPECT_NE(player->playerDummy, nullptr) << "the model's object itself stays";
+  // The runner runs on without its controller.
+  const float x = Position().x;
+  Step(10);
+  EXPECT_GT(Position().x, x + 2);
+}
+
 TEST_F(PlayerSceneTest, AGroundedFrameForgetsLastCollider) {
   LoadLevel();
   Land();
