@@ -249,14 +249,17 @@ TEST_F(CharacterAnimationsTest, WithoutAnAnimatorLogsOnceAndKeepsCounting) {
   EXPECT_EQ(bare->previousState, S::Jumping);
 }
 
+// The player's runner's layout: the states on the root, the controller on the model child.
+constexpr const char* kStatesOnRootControllerOnModel = R"({"objects": [
+  {"id": 1, "name": "Root", "components": [
+    {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}}]},
+  {"id": 2, "name": "Model", "parent": 1, "components": [
+    {"type": "Animator", "fields": {"controller": "anim/recorder.json"}}]}
+]})";
+
 TEST_F(CharacterAnimationsTest, AnimatorSetByTheSceneStaysWhenTheObjectHasNone) {
   // The player's runner keeps its states on its root and its controller on the model child.
-  LoadScene(R"({"objects": [
-    {"id": 1, "name": "Root", "components": [
-      {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}}]},
-    {"id": 2, "name": "Model", "parent": 1, "components": [
-      {"type": "Animator", "fields": {"controller": "anim/recorder.json"}}]}
-  ]})");
+  LoadScene(kStatesOnRootControllerOnModel);
   auto* states = Get<CharacterAnimations>("Root");
   auto* model = Get<Animator>("Model");
   ASSERT_TRUE(states && model);
@@ -273,12 +276,7 @@ TEST_F(CharacterAnimationsTest, ControllerFreedIsForgotten) {
   // The controller goes with its object, or on its own while the object stays.
   for (const bool wholeObject : {true, false}) {
     SCOPED_TRACE(wholeObject ? "object destroyed" : "component destroyed");
-    LoadScene(R"({"objects": [
-      {"id": 1, "name": "Root", "components": [
-        {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}}]},
-      {"id": 2, "name": "Model", "parent": 1, "components": [
-        {"type": "Animator", "fields": {"controller": "anim/recorder.json"}}]}
-    ]})");
+    LoadScene(kStatesOnRootControllerOnModel);
     auto* states = Get<CharacterAnimations>("Root");
     ASSERT_NE(states, nullptr);
     Step(2);
