@@ -1,6 +1,11 @@
 # Shared build rules: one static library per source folder, strict warnings for our own code.
+# Warnings are errors only where we ask for it (scripts/test.sh and CI): a user's build with another
+# compiler version or optimisation level must not stop on a new or false warning.
 
-set(LAPDASH_WARNINGS -Wall -Wextra -Werror)
+set(LAPDASH_WARNINGS -Wall -Wextra)
+if(LAPDASH_WERROR)
+  list(APPEND LAPDASH_WARNINGS -Werror)
+endif()
 if(LAPDASH_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false maybe-uninitialized warnings inside the standard library (std::regex,
   # std::function) once the sanitizers instrument optimised code.

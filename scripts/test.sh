@@ -4,10 +4,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 build="$root/build/test"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLAPDASH_SANITIZE=ON -DLAPDASH_BENCH=OFF
-fi
+# Configured every time (quick when nothing changed), so an older build folder gets the flags too.
+# Warnings are errors here: our own builds stay clean.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLAPDASH_SANITIZE=ON -DLAPDASH_BENCH=OFF -DLAPDASH_WERROR=ON >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -162,8 +162,11 @@ TEST_F(UiTest, ButtonBindingsPassEachKindOfArgument) {
     const std::string rect = R"("anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], )"
                              R"("anchoredPosition": [0, )" +
                              std::to_string(-150 * i) + "]";
-    objects += ", " + UiObject(10 + i, "B" + std::to_string(i), 1, rect,
-                               ButtonCalling(cases[i].operation, cases[i].fields));
+    // The name is appended, not prefixed: g++ 12 at -O3 warns falsely (-Wrestrict) on
+    // "B" + std::to_string(i).
+    const std::string name = std::string("B").append(std::to_string(i));
+    objects +=
+        ", " + UiObject(10 + i, name, 1, rect, ButtonCalling(cases[i].operation, cases[i].fields));
   }
   LoadObjects(objects);
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
