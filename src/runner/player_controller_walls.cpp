@@ -162,7 +162,8 @@ Routine PlayerController::WaitForSlidingAnimationDone() {
 Routine PlayerController::CheckAnimationReachedHalfTime(std::string invokeString) {
   checkedAnimationIsRunning = true;
   for (;;) {
-    if (!checkedAnimationIsRunning) co_return;
+    // Without a controller there is no state to wait for.
+    if (!checkedAnimationIsRunning || !newAnimator) co_return;
     if (InState(kStateSliding) &&
         newAnimator->CurrentStateLength() - newAnimator->CurrentNormalizedTime() <= 0.5f) {
       checkedAnimationIsRunning = false;
