@@ -49,6 +49,9 @@ void PlayerController::Raycasting() {
   // The slide ray: a new ramp below starts a slide with the ramp's heading.
   auto slide =
       world.RayCast(transform.Position(), -transform.Up(), kSlideRayLength, kSlideLayerMask);
+  // A ramp freed this frame is still found by the ray until the frame ends: it counts as gone,
+  // not as a malformed piece.
+  if (slide && slide->object->IsBeingDestroyed()) slide.reset();
   const SlideObject* ramp = nullptr;
   if (slide) {
     ramp = slide->object->GetComponent<SlideObject>();

@@ -179,11 +179,11 @@ class PlayerSceneTest : public ::testing::Test {
 };
 
 // A table of cases run at every frame time of kFrameTimes: the parameter is (case, frame time).
-template <typename Case>
-class AtFrameTimes : public PlayerSceneTest,
-                     public ::testing::WithParamInterface<std::tuple<Case, float>> {
+// Base: PlayerSceneTest or a fixture made from it that takes the frame time.
+template <typename Case, typename Base = PlayerSceneTest>
+class AtFrameTimes : public Base, public ::testing::WithParamInterface<std::tuple<Case, float>> {
  protected:
-  AtFrameTimes() : PlayerSceneTest(std::get<1>(this->GetParam())) {}
+  AtFrameTimes() : Base(std::get<1>(this->GetParam())) {}
   const Case& C() const { return std::get<0>(this->GetParam()); }
 
  public:

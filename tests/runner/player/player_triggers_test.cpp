@@ -481,6 +481,7 @@ TEST_F(PlayerSceneTest, PiecesAndPartsFreedWhileTheLevelRunsAreForgotten) {
   EXPECT_EQ(player->lastRay, nullptr);
   EXPECT_EQ(player->GetNewAnimator(), nullptr);
   EXPECT_EQ(player->playerDummy, nullptr);
+  EXPECT_TRUE(errors.empty()) << "a freed ramp is not a malformed one: " << errors.front();
   // The runner runs on without its model.
   const float x = Position().x;
   Step(10);

@@ -53,10 +53,10 @@ struct WallCase {
   bool keepsExtraJump;  // the extra jump of the ground jump survives the contact
 };
 
-class WallContactTest : public WallTest, public ::testing::WithParamInterface<WallCase> {};
+using WallContactTest = AtFrameTimes<WallCase, WallTest>;
 
 TEST_P(WallContactTest, AContactInTheAirTurnsByTheWallsRules) {
-  const WallCase& c = GetParam();
+  const WallCase& c = C();
   LoadLevel(Wall(c.tag, c.components));
   player->finishingClamp = true;
   JumpIntoWall(false);
@@ -70,30 +70,31 @@ TEST_P(WallContactTest, AContactInTheAirTurnsByTheWallsRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Walls, WallContactTest,
-    ::testing::Values(
-        WallCase{"JumpWall", "Jump", "", true, true, true},
-        WallCase{"JumpWallForbiddenSide", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true}})", false,
-                 false, true},
-        WallCase{"JumpWallAllowedSide", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": false}})", true,
-                 true, true},
-        WallCase{"JumpWallEveryoneCanPass", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
+    WallContactTest::Params(
+        {WallCase{"JumpWall", "Jump", "", true, true, true},
+         WallCase{"JumpWallForbiddenSide", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true}})", false,
+                  false, true},
+         WallCase{"JumpWallAllowedSide", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": false}})", true,
+                  true, true},
+         WallCase{"JumpWallEveryoneCanPass", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
                      "everyoneCanPass": true}})",
-                 true, true, true},
-        WallCase{"JumpWallAiCanPassIsNotForThePlayer", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
+                  true, true, true},
+         WallCase{"JumpWallAiCanPassIsNotForThePlayer", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
                      "aiCanPass": true}})",
-                 false, false, true},
-        WallCase{"TagThatOnlyBeginsWithJump", "JumpWall", "", false, false, true},
-        WallCase{"SlidingWall", "IceSlidingWall", "", true, true, true},
-        WallCase{"SlidingWallThatAllowsJumps", "Sliding",
-                 R"({"type": "SlidingJumpObject", "fields": {"canJump": true}})", true, true, true},
-        WallCase{"SlidingWallWithoutJumps", "Sliding",
-                 R"({"type": "SlidingJumpObject", "fields": {"canJump": false}})", true, false,
-                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  false, false, true},
+         WallCase{"TagThatOnlyBeginsWithJump", "JumpWall", "", false, false, true},
+         WallCase{"SlidingWall", "IceSlidingWall", "", true, true, true},
+         WallCase{"SlidingWallThatAllowsJumps", "Sliding",
+                  R"({"type": "SlidingJumpObject", "fields": {"canJump": true}})", true, true,
+                  true},
+         WallCase{"SlidingWallWithoutJumps", "Sliding",
+                  R"({"type": "SlidingJumpObject", "fields": {"canJump": false}})", true, false,
+                  false}}),
+    WallContactTest::Name);
 
 TEST_F(WallTest, AForbiddenJumpWallStillEndsTheBarSlowdown) {
   LoadLevel(Wall("Jump", R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true}})"));
@@ -418,12 +419,13 @@ std::string Pad(const std::string& tag, const std::string& fields, bool withComp
 }
 
 using PadTest = PlayerSceneTest;
+class PadJumpTest : public AtFrameTime {};
 
-TEST_F(PadTest, StandingOnAPadThrowsTheRunnerUpInTheNextGroundedFrame) {
+TEST_P(PadJumpTest, StandingOnAPadThrowsTheRunnerUpInTheNextGroundedFrame) {
   LoadLevel(Pad("BouncySuperForcePad", R"("mySuperForce": 40)"));
   Land();
   // Running onto the pad: the grounded contact arms the jump.
-  for (int i = 0; i < 40 && player->lastCollider != &Find("Pad"); ++i) {
+  for (int i = 0; i < Frames(0.8f) && player->lastCollider != &Find("Pad"); ++i) {
     Step();
     ASSERT_LE(player->verticalVelocity, 0.0f) << "no jump before the pad";
   }
@@ -441,9 +443,12 @@ TEST_F(PadTest, StandingOnAPadThrowsTheRunnerUpInTheNextGroundedFrame) {
   EXPECT_FALSE(player->superJumpEnable);
   EXPECT_NEAR(player->verticalVelocity, 40.0f - 25 * dt, 1e-4f);
   EXPECT_FALSE(player->freezeX);
-  Step(20);
+  Step(Frames(0.4f));
   EXPECT_GT(Position().x, 8.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, PadJumpTest, ::testing::ValuesIn(kFrameTimes),
+                         AtFrameTime::Name);
 
 TEST_F(PadTest, AFreezingPadStopsTheXMotionAndSetsTheHeading) {
   LoadLevel(Pad("SuperForce", R"("mySuperForce": 30, "freezeXPosition": true,
