@@ -1,6 +1,7 @@
-// The player's run loop on real scene files: the start speed, the jump speeds from the ground,
-// in the air and in a pool, the pool's running speed, the depth plane, the ground tap's fall
-// trigger and the fall detector's thresholds.
+// The player's run loop on real scene files: the start speed, the jump speeds and triggers from
+// the ground, in the air, in a pool and sliding, the pool's running speed, the depth plane, the
+// ground tap's fall trigger and the fall detector's thresholds, timing and rest; the speeds and
+// timings at every frame time of kFrameTimes.
 #include <cmath>
 #include <optional>
 #include <string>

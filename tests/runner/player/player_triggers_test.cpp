@@ -1,6 +1,6 @@
 // The player's runner in trigger volumes on real scene files: hand-holds, climbing bars, ropes
-// and poles with their ways of letting go, the lastCollider rules, the routines and clip
-// operations, and malformed pieces.
+// and poles with their ways of letting go (at every frame time of kFrameTimes), the dust on a
+// pole ride, the lastCollider rules, the routines and clip operations, and malformed pieces.
 #include <cmath>
 #include <string>
 #include <vector>

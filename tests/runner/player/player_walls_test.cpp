@@ -1,7 +1,7 @@
 // The player's runner at walls, ramps and pads on real scene files: turns and wall jumps off
-// "Jump" and "Sliding" walls with and without their marker components, the tap in the frame of
-// a wall contact, the backward wall ray, slides ramp by ramp, super-jump pads and malformed
-// pieces.
+// "Jump" and "Sliding" walls with and without their marker components and off walls not along
+// x, the tap in the frame of a wall contact, the backward wall ray, slides ramp by ramp,
+// super-jump pads and malformed pieces; contacts, slides and pads at every frame time.
 #include <cmath>
 #include <string>
 #include <tuple>
