@@ -40,11 +40,6 @@ constexpr float kFallGroundRay = 2.0f;
 // A slide this close below stops a fall, units.
 constexpr float kFallSlideRay = 8.0f;
 
-// The moves a tap makes at once when it lets go of a bar, the hand-holds or a rope: the burst's
-// velocity over one 0.02 s physics step, so that the lift off a bar is the same at any frame
-// rate, seconds.
-constexpr float kTapBurstSeconds = 0.02f;
-
 // Vectors shorter than this count as zero.
 constexpr float kZeroLength = 1e-5f;
 
@@ -133,7 +128,7 @@ void PlayerController::Update() {
       const Vector3 f = Facing();
       moveVector = {10.0f * f.x, 2.0f * jumpFroce, f.z};
       lastMove = moveVector;
-      MoveBy(moveVector * kTapBurstSeconds);
+      MoveBy(moveVector * dt);
     } else if (holdingToLadder) {
       // Let go of the hand-holds.
       holdingToLadder = false;
@@ -142,7 +137,7 @@ void PlayerController::Update() {
       const Vector3 f = Facing();
       moveVector = {2.0f * f.x, -1.0f, f.z};
       lastMove = moveVector;
-      MoveBy(moveVector * kTapBurstSeconds);
+      MoveBy(moveVector * dt);
     } else if (holdingToRope) {
       // Let go of the rope.
       holdingToRope = false;
@@ -150,7 +145,7 @@ void PlayerController::Update() {
       const Vector3 f = Facing();
       moveVector = {2.0f * f.x, -1.0f, f.z};
       lastMove = moveVector;
-      MoveBy(moveVector * kTapBurstSeconds);
+      MoveBy(moveVector * dt);
     } else if (!insideOfPool) {
       verticalVelocity = 1.1f * jumpFroce;
       SetTrigger(kTriggerJumping);
@@ -164,7 +159,7 @@ void PlayerController::Update() {
     const Vector3 f = Facing();
     moveVector = {10.0f * f.x, 4.0f * jumpFroce, f.z};
     lastMove = moveVector;
-    MoveBy(moveVector * kTapBurstSeconds);
+    MoveBy(moveVector * dt);
     SetTrigger(kTriggerFalling);
   }
 

@@ -148,11 +148,10 @@ TEST_P(BarTest, TheSameBarIsNotCaughtAgainBeforeLanding) {
   EXPECT_TRUE(player->hanged);
 }
 
-// The tap frame's move off a bar: the burst (a velocity over one 0.02 s physics step, whatever
-// the frame time), then the frame's own move at 17 along x with the climb speed less a frame of
-// gravity.
+// The tap frame's move off a bar: the burst velocity over the frame time, then the frame's own
+// move at 17 along x with the climb speed less a frame of gravity.
 Vector3 MoveOffTheBar(Vector3 burst, float dt) {
-  return burst * 0.02f + Vector3{17 * dt, (20 - 25 * dt) * dt, 0};
+  return burst * dt + Vector3{17 * dt, (20 - 25 * dt) * dt, 0};
 }
 
 TEST_P(BarTest, OnlyAPointerTapLetsGoWithoutAnExtraJump) {
@@ -256,9 +255,9 @@ TEST_P(RopeTest, AnAirTapLetsGoOfTheRope) {
   EXPECT_FALSE(player->extraJump);
   EXPECT_THAT(Triggers(), ElementsAre("Falling"));
   EXPECT_TRUE(player->zAxisFreezedByObject);  // until the rope's volume is left
-  // The burst (2 f.x, -1, f.z) over one 0.02 s physics step, then the frame's move at 17 along
-  // the level heading with one frame of gravity.
-  const Vector3 expected = Vector3{2 * f.x, -1, f.z} * 0.02f + Vector3{17 * dt, -25 * dt * dt, 0};
+  // The burst (2 f.x, -1, f.z) over the frame time, then the frame's move at 17 along the level
+  // heading with one frame of gravity.
+  const Vector3 expected = Vector3{2 * f.x, -1, f.z} * dt + Vector3{17 * dt, -25 * dt * dt, 0};
   EXPECT_TRUE(Vector3::ApproxEqual(Position() - before, expected, 1e-3f))
       << (Position() - before).ToString() << " expected " << expected.ToString();
 }
@@ -425,9 +424,9 @@ TEST_P(HandHoldTest, AnAirTapLetsGo) {
   EXPECT_FALSE(player->extraJump);
   EXPECT_FLOAT_EQ(animator->GetSpeed(), 1.0f);
   EXPECT_THAT(Triggers(), ElementsAre("Falling"));
-  // The burst (2 f.x, -1, f.z) over one 0.02 s physics step, then the frame's move at 17 along x,
-  // falling from 0 with one frame of gravity.
-  const Vector3 expected = Vector3{2, -1, 0} * 0.02f + Vector3{17 * dt, -25 * dt * dt, 0};
+  // The burst (2 f.x, -1, f.z) over the frame time, then the frame's move at 17 along x, falling
+  // from 0 with one frame of gravity.
+  const Vector3 expected = Vector3{2, -1, 0} * dt + Vector3{17 * dt, -25 * dt * dt, 0};
   EXPECT_TRUE(Vector3::ApproxEqual(Position() - before, expected, 1e-3f))
       << (Position() - before).ToString() << " expected " << expected.ToString();
 }
