@@ -2,6 +2,7 @@
 // and the fall detector.
 #include "runner/player_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/anim/animator.h"
@@ -107,12 +108,14 @@ void PlayerController::Update() {
   const float dt = DeltaTime();
   const bool tap = Tap();
 
-  // 1-3: grounded flag, heading, speed.
+  // The frame starts from the mover's grounded flag, the heading as the move and the running
+  // speed (faster on a slide).
   imInGround = controller->isGrounded;
   moveVector = Facing();
   speed = sliding ? kSlideSpeedFactor * startSpeed : startSpeed;
 
-  // 4: the tap in the air spends the extra jump.
+  // A tap in the air spends the extra jump: a plain jump after a wall bonus, a jump off a bar,
+  // letting go of hand-holds or a rope, else a higher air jump.
   if (tap && !controller->isGrounded && extraJump) {
     extraJump = false;
     if (sliding) SetTrigger(kTriggerJumping);
@@ -150,7 +153,7 @@ void PlayerController::Update() {
     // In a pool the extra jump is spent without effect.
   }
 
-  // 5: a pointer tap (not Space) lets go of a climbing bar.
+  // A pointer tap (not Space) lets go of a climbing bar.
   if (GetEngine().GetInput().GetPointerDown() && hanged) {
     hanged = false;
     const Vector3 f = Facing();
@@ -161,12 +164,13 @@ void PlayerController::Update() {
   }
 
   if (controller->isGrounded) {
-    // 6: on the ground.
+    // On the ground: the landing's "Running", the dust, the ground jump and a pending super
+    // jump. No dust while a piece carries the runner (the pole ride hides it with the model).
     finishedClamp = false;
     finishingClamp = false;
     CheckRunning();
     lastCollider = nullptr;
-    ShowRunEffect(true);
+    if (!stopMoveWithController) ShowRunEffect(true);
     if (tap) {
       if (sliding) SetTrigger(kTriggerJumping);
       if (!InState(kStateJumping)) {
@@ -183,7 +187,8 @@ void PlayerController::Update() {
       superJumpEnable = false;
     }
   } else {
-    // 7: in the air.
+    // In the air: no dust, gravity (none on hand-holds, the climb speed on a bar), the last
+    // move's direction and a fall check 0.05 s ahead when none is pending.
     runningAnimPlayed = false;
     ShowRunEffect(false);
     if (!holdingToLadder) verticalVelocity -= gravity * dt;
@@ -193,7 +198,7 @@ void PlayerController::Update() {
     if (!IsInvoking("CheckFalling") && !fallingCheckFault) Invoke("CheckFalling", kFallCheckDelay);
   }
 
-  // 8: the move.
+  // The move, unless a piece is placing the runner.
   if (!stopMoveWithController) MoveCharacterWithConditions();
 }
 
@@ -349,8 +354,12 @@ void PlayerController::ShowRunEffect(bool shown) {
 }
 
 void PlayerController::ReportMalformedPiece(const SceneObject& piece, std::string_view what) {
-  if (piece.Id() == lastMalformedId_) return;
-  lastMalformedId_ = piece.Id();
+  // Once per piece: a runner meeting two malformed pieces in turn would otherwise log each frame.
+  if (std::find(loggedMalformedIds_.begin(), loggedMalformedIds_.end(), piece.Id()) !=
+      loggedMalformedIds_.end()) {
+    return;
+  }
+  loggedMalformedIds_.push_back(piece.Id());
   LogErrorFormat("PlayerController: track piece '{0}' {1}; the runner ignores it", piece.name,
                  what);
 }

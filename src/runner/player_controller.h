@@ -199,7 +199,7 @@ class PlayerController : public Component {
   void ShowRunEffect(bool shown);
   // The wall jump off a touched wall when there is a tap this frame.
   void WallJump(const MoverContact& contact);
-  // Logs once that a piece lacks what the runner needs, and says to ignore it.
+  // Logs, once per piece, that a piece lacks what the runner needs, and says to ignore it.
   void ReportMalformedPiece(const SceneObject& piece, std::string_view what);
   // Trigger-enter cases, one per kind of volume.
   void CatchBar(SceneObject& bar);
@@ -207,7 +207,7 @@ class PlayerController : public Component {
   void TakePole(SceneObject& pole);
   // The end of the pole ride.
   void ReleasePole();
-  // Hides or shows the runner's model (every renderer that was drawing it).
+  // Hides (with the dust) or shows the runner's model (every renderer that was drawing it).
   void HideModel();
   void ShowModel();
   // Switches off the enabled renderers of transform's object and below, remembering them.
@@ -220,7 +220,8 @@ class PlayerController : public Component {
 
   std::shared_ptr<bool> alive_;             // life token for tween completions
   std::vector<Renderer*> hiddenRenderers_;  // switched off by the pole ride
-  std::uint64_t lastMalformedId_ = 0;       // the last malformed piece logged
+  // The malformed pieces logged, by object id.
+  std::vector<std::uint64_t> loggedMalformedIds_;
 };
 
 // Registers PlayerController with its fields and the operations clips and delayed calls use.

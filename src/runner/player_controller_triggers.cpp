@@ -141,6 +141,7 @@ void PlayerController::ReleasePole() {
 void PlayerController::HideModel() {
   ShowModel();  // a ride that starts before the last one ended hides the same parts again
   HideRenderersBelow(GetTransform());
+  ShowRunEffect(false);  // the grounded frames of the ride show no dust either
 }
 
 void PlayerController::HideRenderersBelow(Transform& transform) {

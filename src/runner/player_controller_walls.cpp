@@ -49,6 +49,9 @@ void PlayerController::Raycasting() {
   // The slide ray: a new ramp below starts a slide with the ramp's heading.
   auto slide =
       world.RayCast(transform.Position(), -transform.Up(), kSlideRayLength, kSlideLayerMask);
+  // A ramp freed this frame is still found by the ray until the frame ends: it counts as gone,
+  // not as a malformed piece.
+  if (slide && slide->object->IsBeingDestroyed()) slide.reset();
   const SlideObject* ramp = nullptr;
   if (slide) {
     ramp = slide->object->GetComponent<SlideObject>();
@@ -162,7 +165,8 @@ Routine PlayerController::WaitForSlidingAnimationDone() {
 Routine PlayerController::CheckAnimationReachedHalfTime(std::string invokeString) {
   checkedAnimationIsRunning = true;
   for (;;) {
-    if (!checkedAnimationIsRunning) co_return;
+    // Without a controller there is no state to wait for.
+    if (!checkedAnimationIsRunning || !newAnimator) co_return;
     if (InState(kStateSliding) &&
         newAnimator->CurrentStateLength() - newAnimator->CurrentNormalizedTime() <= 0.5f) {
       checkedAnimationIsRunning = false;

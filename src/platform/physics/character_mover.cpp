@@ -35,8 +35,10 @@ constexpr int kMaxMoveNesting = 4;
 
 const Vec3d kUp(0, 1, 0);
 
-// The part of v that moves along or away from every plane: the Quake-style clip against one
-// plane at a time, then along the crease of two; zero when the planes box the motion in.
+// The part of v that moves along or away from every contact plane (unit normals): v itself when
+// it leans into none; else v with its part into one plane taken off, when that clears the
+// others; else v projected onto the crease line of two planes, when that clears the rest; zero
+// when the planes box the motion in.
 Vec3d ClipToPlanes(Vec3d v, const Vec3d* planes, int count) {
   const double length = v.Length();
   auto clear = [&](Vec3d c, int skipA, int skipB) {

@@ -1,5 +1,6 @@
 // The rotating piece and the level camera, on real scene files: the same turn per second at any
-// frame rate, a stop at time scale 0, and a camera that settles level with the runner along x.
+// frame rate, a stop at time scale 0, and a camera that settles level with the runner along x and
+// trails a steady run by the same distance at any frame rate.
 #include <cmath>
 #include <string>
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, RotateTest, ::testing::Values(30, 60, 144),
 
 class CameraTest : public RunnerSceneTest {
  protected:
-  CameraTest() : RunnerSceneTest(1.0 / 60.0) {}
+  explicit CameraTest(double frameSeconds = 1.0 / 60.0) : RunnerSceneTest(frameSeconds) {}
 
   // A runner at the origin and a camera following it with an offset whose x is offsetX.
   void LoadFollow(float offsetX, bool withPlayer = true) {
@@ -109,6 +110,29 @@ TEST_P(CameraOffsetTest, SettlesLevelWithTheRunnerWhateverTheOffsetX) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OffsetX, CameraOffsetTest, ::testing::Values(0.0f, 6.0f, -9.5f));
+
+// One frame rate, frames per second.
+class CameraFrameRateTest : public CameraTest, public ::testing::WithParamInterface<int> {
+ protected:
+  CameraFrameRateTest() : CameraTest(1.0 / GetParam()) {}
+};
+
+TEST_P(CameraFrameRateTest, TrailsASteadyRunBySpeedTimesTheSmoothTime) {
+  LoadFollow(0.0f);
+  const int fps = GetParam();
+  // 17 units per second along +x for 2 s: the spring (smooth time 0.1 s) settles to a steady
+  // lag of speed × smooth time, 1.7 units, less the half frame the runner has just moved.
+  const float frame = 1.0f / static_cast<float>(fps);
+  for (int i = 0; i < 2 * fps; ++i) {
+    RunnerTransform().Translate({17.0f * frame, 0, 0});
+    Step();
+  }
+  EXPECT_NEAR(RunnerTransform().Position().x - CameraPosition().x, 17.0f * (0.1f - frame / 2),
+              0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, CameraFrameRateTest, ::testing::Values(30, 60, 144),
+                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
 
 TEST_F(CameraTest, StaysWithoutARunnerAndFreezesAtTimeScaleZero) {
   LoadFollow(3.0f, false);

@@ -49,7 +49,7 @@ TEST_F(PlayerPrefabTest, ThePrefabIsAWiredRunnerThatRuns) {
   EXPECT_TRUE(player->runEffect->GetObject().ActiveSelf());
   const float x = Position().x;
   Step(10);
-  EXPECT_NEAR(Position().x - x, 10 * 17 * kDt, 1e-3f);
+  EXPECT_NEAR(Position().x - x, 10 * 17 * dt, 1e-3f);
   TapFrame();
   Step();
   EXPECT_FALSE(player->runEffect->GetObject().ActiveSelf());

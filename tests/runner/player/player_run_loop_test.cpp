@@ -1,6 +1,7 @@
-// The player's run loop on real scene files: the start speed, the jump speeds from the ground,
-// in the air and in a pool, the pool's running speed, the depth plane, the ground tap's fall
-// trigger and the fall detector's thresholds.
+// The player's run loop on real scene files: the start speed, the jump speeds and triggers from
+// the ground, in the air, in a pool and sliding, the pool's running speed, the depth plane, the
+// ground tap's fall trigger and the fall detector's thresholds, timing and rest; the speeds and
+// timings at every frame time of kFrameTimes.
 #include <cmath>
 #include <optional>
 #include <string>
@@ -17,66 +18,86 @@ using ::testing::IsEmpty;
 
 using RunLoopTest = PlayerSceneTest;
 
-TEST_F(RunLoopTest, TheSceneSpeedIsReplacedBySeventeenAndTheRunnerRunsAtIt) {
+class RunSpeedTest : public AtFrameTime {};
+
+TEST_P(RunSpeedTest, TheSceneSpeedIsReplacedBySeventeenAndTheRunnerRunsAtIt) {
   LoadLevel("", {0, 1.1f, 0}, 90, true, R"("speed": 3)");
   Land();
   EXPECT_FLOAT_EQ(player->speed, 17.0f);
   EXPECT_FLOAT_EQ(player->startSpeed, 17.0f);
   const float x = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - x, 17.0f * kDt, 1e-4f);
+  EXPECT_NEAR(Position().x - x, 17.0f * dt, 1e-4f);
   // Facing -x runs the other way at the same speed.
   player->GetTransform().SetEulerAngles({0, 270, 0});
   const float back = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - back, -17.0f * kDt, 1e-4f);
+  EXPECT_NEAR(Position().x - back, -17.0f * dt, 1e-4f);
 }
 
-// One way of tapping and what the upward speed is right after the last tapped frame.
+INSTANTIATE_TEST_SUITE_P(FrameTimes, RunSpeedTest, ::testing::ValuesIn(kFrameTimes),
+                         AtFrameTime::Name);
+
+// One way of tapping: the upward speed right after the last tapped frame and the triggers that
+// frame sets.
 struct JumpCase {
   const char* name;
   bool inPool;
+  bool sliding;
   int airTaps;          // taps in the air after the ground jump
   float expectedSpeed;  // verticalVelocity after the last tap's frame, units per second
   bool extraJumpLeft;
+  std::vector<std::string> triggers;  // set by the last tap's frame
 };
 
-class JumpSpeedTest : public PlayerSceneTest, public ::testing::WithParamInterface<JumpCase> {};
+using JumpSpeedTest = AtFrameTimes<JumpCase>;
 
 TEST_P(JumpSpeedTest, TapsGiveTheirUpwardSpeed) {
-  const JumpCase& c = GetParam();
+  const JumpCase& c = C();
   const std::string pool =
       R"({"id": 20, "name": "Pool", "tag": "Pool", "position": [0, 1, 0], "components": [
         {"type": "BoxCollider", "fields": {"size": [400, 4, 4], "isTrigger": true}}]})";
   LoadLevel(c.inPool ? pool : "");
   Land();
+  Step(2);
   ASSERT_EQ(player->insideOfPool, c.inPool);
+  player->sliding = c.sliding;  // no ramp below: the slide stays as set
+  Triggers();
   TapFrame();
   float before = player->verticalVelocity;
   for (int i = 0; i < c.airTaps; ++i) {
-    Step(3);
+    Step(Frames(0.06f));
     ASSERT_FALSE(mover->isGrounded);
     before = player->verticalVelocity;
+    Triggers();
     TapFrame();
   }
   // An air frame also applies one frame of gravity after the tap.
-  const float gravityStep = c.airTaps > 0 ? 25.0f * kDt : 0.0f;
+  const float gravityStep = c.airTaps > 0 ? 25.0f * dt : 0.0f;
   const float expected = c.expectedSpeed < 0 ? before - gravityStep : c.expectedSpeed - gravityStep;
   EXPECT_NEAR(player->verticalVelocity, expected, 1e-4f);
   EXPECT_EQ(player->extraJump, c.extraJumpLeft);
+  EXPECT_EQ(Triggers(), c.triggers);
 }
 
-// expectedSpeed -1: the tap changes nothing (only gravity acts).
-INSTANTIATE_TEST_SUITE_P(Taps, JumpSpeedTest,
-                         ::testing::Values(JumpCase{"Ground", false, 0, 25.0f, true},
-                                           JumpCase{"Air", false, 1, 27.5f, false},
-                                           JumpCase{"SpentSecondAirTap", false, 2, -1.0f, false},
-                                           JumpCase{"PoolGround", true, 0, 25.0f / 3.0f, true},
-                                           JumpCase{"PoolAirTapOnlySpendsTheExtraJump", true, 1,
-                                                    -1.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// expectedSpeed -1: the tap changes nothing (only gravity acts). A ground tap out of the running
+// state sets "Falling" (no slide below); a tap while sliding sets "Jumping" as well.
+INSTANTIATE_TEST_SUITE_P(
+    Taps, JumpSpeedTest,
+    JumpSpeedTest::Params({
+        JumpCase{"Ground", false, false, 0, 25.0f, true, {"Falling"}},
+        JumpCase{"Air", false, false, 1, 27.5f, false, {"Jumping"}},
+        JumpCase{"SpentSecondAirTap", false, false, 2, -1.0f, false, {}},
+        JumpCase{"PoolGround", true, false, 0, 25.0f / 3.0f, true, {"Falling"}},
+        JumpCase{"PoolAirTapOnlySpendsTheExtraJump", true, false, 1, -1.0f, false, {}},
+        JumpCase{"SlidingGround", false, true, 0, 25.0f, true, {"Jumping", "Falling"}},
+        JumpCase{"SlidingPoolAirTap", true, true, 1, -1.0f, false, {"Jumping"}},
+    }),
+    JumpSpeedTest::Name);
 
-TEST_F(RunLoopTest, APoolSlowsTheRunToSeventeenOverTwoPointFourAndHalvesThePlayback) {
+class PoolTest : public AtFrameTime {};
+
+TEST_P(PoolTest, APoolSlowsTheRunToSeventeenOverTwoPointFourAndHalvesThePlayback) {
   LoadLevel(R"({"id": 20, "name": "Pool", "tag": "Pool", "position": [10, 1, 0], "components": [
         {"type": "BoxCollider", "fields": {"size": [10, 4, 4], "isTrigger": true}}]})");
   Land();
@@ -86,13 +107,15 @@ TEST_F(RunLoopTest, APoolSlowsTheRunToSeventeenOverTwoPointFourAndHalvesThePlayb
   EXPECT_FLOAT_EQ(animator->GetSpeed(), 0.5f);
   const float x = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - x, 17.0f / 2.4f * kDt, 1e-4f);
+  EXPECT_NEAR(Position().x - x, 17.0f / 2.4f * dt, 1e-4f);
   // Leaving the pool: full speed and playback again.
   while (player->insideOfPool && Position().x < 30)
     Step();
   EXPECT_FALSE(player->insideOfPool);
   EXPECT_FLOAT_EQ(animator->GetSpeed(), 1.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, PoolTest, ::testing::ValuesIn(kFrameTimes), AtFrameTime::Name);
 
 // A push off the depth plane and whether the runner returns to it.
 struct DepthCase {
@@ -149,7 +172,7 @@ TEST_F(RunLoopTest, APendingSuperJumpIsDroppedByAFrameInTheAir) {
   const float before = player->verticalVelocity;
   Step();
   EXPECT_FALSE(player->superJumpEnable);
-  EXPECT_NEAR(player->verticalVelocity, before - 25.0f * kDt, 1e-4f);
+  EXPECT_NEAR(player->verticalVelocity, before - 25.0f * dt, 1e-4f);
 }
 
 // The state the controller is in at a ground tap, whether a slide lies far below, and the
@@ -203,6 +226,12 @@ TEST_F(RunLoopTest, RunningIsSetOncePerLandingAndNotWhileRunningOrHolding) {
   player->runningAnimPlayed = false;
   Step();
   EXPECT_THAT(Triggers(), IsEmpty());
+  // Nor while sliding, in a state that would otherwise take it.
+  EnterState("Yenifalling");
+  player->sliding = true;
+  Step();
+  EXPECT_THAT(Triggers(), IsEmpty());
+  EXPECT_FALSE(player->runningAnimPlayed);
 }
 
 // One fall detector sample: the drop since the last sample, what lies below, the controller's
@@ -297,19 +326,60 @@ TEST_F(RunLoopTest, RunningOffAnEdgeStartsTheFallOnceAndTheRunnerKeepsFalling) {
   EXPECT_LE(engine.Delayed().PendingCount(), 2u);
 }
 
-TEST_F(RunLoopTest, ASuspendedDetectorResumesAfterOneSecond) {
-  LoadLevel("", {0, 50, 0}, 90, false);
+// The fall detector's timing, at every frame time: in the air a sample falls due 0.05 s after the
+// frame that scheduled it; a sample that finds a fall already playing rests the checks for 1 s.
+class FallTimingTest : public AtFrameTime {
+ protected:
+  double Now() const { return engine.GetTime().time; }
+};
+
+TEST_P(FallTimingTest, SamplesFallDueFiftyMillisecondsAfterTheirFrame) {
+  LoadLevel("", {0, 80, 0}, 90, false);
   Step();
-  player->fallingCheckFault = true;
-  player->Invoke("ResetFallingFault", 1.0f);
-  Step(45);
-  EXPECT_TRUE(player->fallingCheckFault);
-  EXPECT_FALSE(player->IsInvoking("CheckFalling"));
-  Step(10);
-  EXPECT_FALSE(player->fallingCheckFault);
+  int samples = 0;
+  double scheduledAt = -1;
+  for (int i = 0; i < Frames(1.0f); ++i) {
+    const Vector3 sampleBefore = player->delayedLastPosition;
+    const bool pendingBefore = player->IsInvoking("CheckFalling");
+    Step();
+    if (player->delayedLastPosition != sampleBefore) {
+      // Due 0.05 s after the scheduling frame (the start frame's is not seen): taken in the
+      // first frame at or after that.
+      if (scheduledAt >= 0) {
+        EXPECT_GE(Now() - scheduledAt, 0.05 - 1e-5) << i;
+        EXPECT_LT(Now() - scheduledAt, 0.05 + dt + 1e-5) << i;
+        ++samples;
+      }
+      scheduledAt = -1;
+    }
+    if (!pendingBefore && player->IsInvoking("CheckFalling")) scheduledAt = Now();
+  }
+  // A fresh check is scheduled in the frame after each sample.
+  EXPECT_GE(samples, static_cast<int>(1.0f / (0.05f + 2 * dt)) - 1);
+}
+
+TEST_P(FallTimingTest, AFallAlreadyPlayingRestsTheChecksForOneSecond) {
+  LoadLevel("", {0, 80, 0}, 90, false);
+  Step();
+  EnterState("Yenifalling");
+  // Falling from rest: the drop between two samples soon passes 0.3.
+  for (int i = 0; i < Frames(1.0f) && !player->fallingCheckFault; ++i)
+    Step();
+  ASSERT_TRUE(player->fallingCheckFault);
+  const double restFrom = Now();
+  while (player->fallingCheckFault && Now() < restFrom + 2) {
+    EXPECT_FALSE(player->IsInvoking("CheckFalling")) << "no check while resting";
+    Step();
+  }
+  // Back in the first frame at or after one second.
+  EXPECT_GE(Now() - restFrom, 1.0 - 1e-5);
+  EXPECT_LT(Now() - restFrom, 1.0 + dt + 1e-5);
   Step();
   EXPECT_TRUE(player->IsInvoking("CheckFalling"));
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, FallTimingTest, ::testing::ValuesIn(kFrameTimes),
+                         AtFrameTime::Name);
 
 }  // namespace
 }  // namespace lapdash::testing

@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/anim/anim_register.h"
@@ -53,12 +56,20 @@ inline std::string Num(float v) {
   return std::to_string(v);
 }
 
+// Frame times, seconds, that the runner's behaviours must not depend on: the physics step (one
+// step per frame), 60 and 30 frames a second (frames without a step, frames with two) and 200.
+inline const std::vector<float> kFrameTimes = {0.02f, 1.0f / 60.0f, 1.0f / 30.0f, 0.005f};
+
+// A test name part for a frame time: "60fps".
+inline std::string FpsName(float frameSeconds) {
+  return std::to_string(std::lround(1.0f / frameSeconds)) + "fps";
+}
+
 class PlayerSceneTest : public ::testing::Test {
  protected:
-  // 0.02 s frames: one physics step per frame.
-  static constexpr float kDt = 0.02f;
-
-  PlayerSceneTest() : engine(EngineSettings{kDt}) {}
+  // frameSeconds: the engine's frame time; 0.02 gives one physics step per frame.
+  explicit PlayerSceneTest(float frameSeconds = 0.02f)
+      : dt(frameSeconds), engine(EngineSettings{frameSeconds}) {}
 
   void SetUp() override {
     RegisterEngineKinds();
@@ -146,9 +157,12 @@ class PlayerSceneTest : public ::testing::Test {
     }
     return count;
   }
+  // The number of whole frames in seconds of game time.
+  int Frames(float seconds) const { return static_cast<int>(std::lround(seconds / dt)); }
   Vector3 Position() { return player->GetTransform().Position(); }
   float Yaw() { return player->GetTransform().EulerAngles().y; }
 
+  const float dt;  // seconds per frame
   Engine engine;
   SceneLoadOptions options;
   TestTaps* taps = nullptr;
@@ -162,6 +176,37 @@ class PlayerSceneTest : public ::testing::Test {
 
  protected:
   std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
+};
+
+// A table of cases run at every frame time of kFrameTimes: the parameter is (case, frame time).
+// Base: PlayerSceneTest or a fixture made from it that takes the frame time.
+template <typename Case, typename Base = PlayerSceneTest>
+class AtFrameTimes : public Base, public ::testing::WithParamInterface<std::tuple<Case, float>> {
+ protected:
+  AtFrameTimes() : Base(std::get<1>(this->GetParam())) {}
+  const Case& C() const { return std::get<0>(this->GetParam()); }
+
+ public:
+  // The parameters of cases (each with a name) at every frame time.
+  static auto Params(std::initializer_list<Case> cases) {
+    return ::testing::Combine(::testing::ValuesIn(std::vector<Case>(cases)),
+                              ::testing::ValuesIn(kFrameTimes));
+  }
+  // "<case name>_<fps>" for the test's name.
+  static std::string Name(const ::testing::TestParamInfo<std::tuple<Case, float>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + FpsName(std::get<1>(info.param));
+  }
+};
+
+// One test run at every frame time of kFrameTimes.
+class AtFrameTime : public PlayerSceneTest, public ::testing::WithParamInterface<float> {
+ protected:
+  AtFrameTime() : PlayerSceneTest(GetParam()) {}
+
+ public:
+  static std::string Name(const ::testing::TestParamInfo<float>& info) {
+    return FpsName(info.param);
+  }
 };
 
 }  // namespace lapdash::testing

@@ -1,12 +1,13 @@
 // The player's runner in trigger volumes on real scene files: hand-holds, climbing bars, ropes
-// and poles with their ways of letting go, the lastCollider rules, the routines and clip
-// operations, and malformed pieces.
+// and poles with their ways of letting go (at every frame time of kFrameTimes), the dust on a
+// pole ride, the lastCollider rules, the routines and clip operations, and malformed pieces.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/physics/character_mover.h"
 #include "platform/reflect/kind_builder.h"
+#include "platform/render/particle_effect.h"
 #include "platform/render/renderer.h"
 #include "runner/player/player_scene_fixture.h"
 
@@ -37,46 +38,66 @@ std::string Bar(const std::string& looks, bool moveUp, bool withComponent = true
                               : "");
 }
 
-// A bar's side and heading.
+// A bar's side and heading, whether it carries the runner up, and whether the runner jumps into
+// it or runs into it.
 struct BarCase {
+  const char* name;
   const char* looks;
+  bool moveUp;
+  bool fromTheAir;
   float side;  // runner x minus bar x once placed
   float yaw;
 };
 
-class BarCatchTest : public PlayerSceneTest, public ::testing::WithParamInterface<BarCase> {};
+using BarCatchTest = AtFrameTimes<BarCase>;
 
-TEST_P(BarCatchTest, CatchingABarFromTheGroundLiftsAndPlacesTheRunnerFacingTheBar) {
-  LoadLevel(Bar(GetParam().looks, true));
+TEST_P(BarCatchTest, CatchingABarPlacesTheRunnerFacingItAndCarriesItAtTwenty) {
+  const BarCase& c = C();
+  LoadLevel(Bar(c.looks, c.moveUp));
   Land();
+  if (c.fromTheAir) TapFrame();
   Triggers();
   float y = Position().y;
+  bool groundedBefore = mover->isGrounded;
   while (!player->hanged && Position().x < 6) {
     y = Position().y;
+    groundedBefore = mover->isGrounded;
     Step();
   }
   ASSERT_TRUE(player->hanged);
-  EXPECT_NEAR(Position().x, 5 + GetParam().side, 1e-4f);
-  EXPECT_NEAR(Position().y, y + 10 * kDt, 1e-3f);  // lifted by 10 × frame time
-  EXPECT_NEAR(Yaw(), GetParam().yaw, 1e-3f);
+  ASSERT_EQ(groundedBefore, !c.fromTheAir);
+  EXPECT_NEAR(Position().x, 5 + c.side, 1e-4f);
+  // Caught from the ground: lifted off it by 10 units per second over the 0.02 s physics step of
+  // the catch; caught in the air: held where it was.
+  EXPECT_NEAR(Position().y, c.fromTheAir ? y : y + 10 * 0.02f, 1e-3f);
+  EXPECT_NEAR(Yaw(), c.yaw, 1e-3f);
   // Set to 0 at the catch, then to the climb speed by the frame's step in the air.
-  EXPECT_FLOAT_EQ(player->verticalVelocity, 20.0f);
-  EXPECT_TRUE(player->moveToUpwards);
+  EXPECT_FLOAT_EQ(player->verticalVelocity, c.moveUp ? 20.0f : -20.0f);
+  EXPECT_EQ(player->moveToUpwards, c.moveUp);
   EXPECT_EQ(player->lastCollider, &Find("Bar"));
   EXPECT_THAT(Triggers(), Contains("Hang"));
-  // The 0.02 s placing tween has completed: the runner climbs at 20 units per second in place.
-  EXPECT_FALSE(player->stopMoveWithController);
-  y = Position().y;
-  Step();
-  EXPECT_NEAR(Position().y - y, 20 * kDt, 1e-3f);
-  EXPECT_NEAR(Position().x, 5 + GetParam().side, 1e-4f);
+  // The 0.02 s placing tween holds the runner, then it is carried at 20 units per second in place.
+  for (int i = 0; i <= Frames(0.02f) && player->stopMoveWithController; ++i)
+    Step();
+  ASSERT_FALSE(player->stopMoveWithController);
+  for (int i = 0; i < 3; ++i) {
+    y = Position().y;
+    Step();
+    EXPECT_NEAR(Position().y - y, (c.moveUp ? 20 : -20) * dt, 1e-3f);
+    EXPECT_NEAR(Position().x, 5 + c.side, 1e-4f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bars, BarCatchTest,
-                         ::testing::Values(BarCase{"left", 1, 270}, BarCase{"right", -1, 90}),
-                         [](const auto& info) { return std::string(info.param.looks); });
+                         BarCatchTest::Params({
+                             BarCase{"LeftUpFromTheGround", "left", true, false, 1, 270},
+                             BarCase{"RightUpFromTheGround", "right", true, false, -1, 90},
+                             BarCase{"RightUpFromTheAir", "right", true, true, -1, 90},
+                             BarCase{"RightDownFromTheAir", "right", false, true, -1, 90},
+                         }),
+                         BarCatchTest::Name);
 
-class BarTest : public PlayerSceneTest {
+class BarTest : public AtFrameTime {
  protected:
   void CatchBar(bool moveUp) {
     LoadLevel(Bar("right", moveUp));
@@ -84,12 +105,14 @@ class BarTest : public PlayerSceneTest {
     while (!player->hanged && Position().x < 6)
       Step();
     ASSERT_TRUE(player->hanged);
+    for (int i = 0; i <= Frames(0.02f) && player->stopMoveWithController; ++i)
+      Step();
     Step();
     Triggers();
   }
 };
 
-TEST_F(BarTest, ClimbingOutOfTheTopLetsGoRisingAndSlowedUntilLanding) {
+TEST_P(BarTest, ClimbingOutOfTheTopLetsGoRisingAndSlowedUntilLanding) {
   CatchBar(true);
   while (player->hanged && Position().y < 20)
     Step();
@@ -100,19 +123,19 @@ TEST_F(BarTest, ClimbingOutOfTheTopLetsGoRisingAndSlowedUntilLanding) {
   // Rising, and travelling on at 17 - 10 along x.
   float x = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - x, 7 * kDt, 1e-3f);
-  EXPECT_NEAR(player->verticalVelocity, 10 - 2 * 25 * kDt, 1e-4f);  // two frames of gravity
+  EXPECT_NEAR(Position().x - x, 7 * dt, 1e-3f);
+  EXPECT_NEAR(player->verticalVelocity, 10 - 2 * 25 * dt, 1e-4f);  // two frames of gravity
   // Landing ends the slowdown.
-  for (int i = 0; i < 200 && !mover->isGrounded; ++i)
+  for (int i = 0; i < Frames(4.0f) && !mover->isGrounded; ++i)
     Step();
   Step();
   EXPECT_FALSE(player->finishingClamp);
   x = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - x, 17 * kDt, 1e-3f);
+  EXPECT_NEAR(Position().x - x, 17 * dt, 1e-3f);
 }
 
-TEST_F(BarTest, TheSameBarIsNotCaughtAgainBeforeLanding) {
+TEST_P(BarTest, TheSameBarIsNotCaughtAgainBeforeLanding) {
   // The runner lets go at the bottom by leaving the volume, then drifts back in.
   CatchBar(true);
   player->OnTriggerExit(*Find("Bar").GetComponent<Collider>());
@@ -125,31 +148,41 @@ TEST_F(BarTest, TheSameBarIsNotCaughtAgainBeforeLanding) {
   EXPECT_TRUE(player->hanged);
 }
 
-TEST_F(BarTest, OnlyAPointerTapLetsGoWithoutAnExtraJump) {
+// The tap frame's move off a bar: the burst velocity over the frame time, then the frame's own
+// move at 17 along x with the climb speed less a frame of gravity.
+Vector3 MoveOffTheBar(Vector3 burst, float dt) {
+  return burst * dt + Vector3{17 * dt, (20 - 25 * dt) * dt, 0};
+}
+
+TEST_P(BarTest, OnlyAPointerTapLetsGoWithoutAnExtraJump) {
   CatchBar(true);
   ASSERT_FALSE(player->extraJump);
   TapFrame();
   EXPECT_TRUE(player->hanged);  // Space does not count here
-  const float y = Position().y;
+  const Vector3 before = Position();
   PointerFrame();
   EXPECT_FALSE(player->hanged);
   EXPECT_THAT(Triggers(), Contains("Falling"));
-  EXPECT_GT(Position().y - y, 4 * 25 * kDt);  // the 4 × jumpFroce lift of that frame
+  // Burst (10 f.x, 4 × jumpFroce, f.z).
+  EXPECT_TRUE(Vector3::ApproxEqual(Position() - before, MoveOffTheBar({10, 100, 0}, dt), 1e-3f))
+      << (Position() - before).ToString();
 }
 
-TEST_F(BarTest, AnAirTapWithTheExtraJumpJumpsOffTheBar) {
+TEST_P(BarTest, AnAirTapWithTheExtraJumpJumpsOffTheBar) {
   CatchBar(true);
   player->extraJump = true;
-  const float x = Position().x;
-  const float y = Position().y;
+  const Vector3 before = Position();
   TapFrame();
   EXPECT_FALSE(player->hanged);
   EXPECT_FALSE(player->extraJump);
-  EXPECT_GT(Position().y - y, 2 * 25 * kDt);  // the 2 × jumpFroce lift
-  EXPECT_GT(Position().x - x, 10 * kDt);      // the 10 × f.x push
+  // Burst (10 f.x, 2 × jumpFroce, f.z).
+  EXPECT_TRUE(Vector3::ApproxEqual(Position() - before, MoveOffTheBar({10, 50, 0}, dt), 1e-3f))
+      << (Position() - before).ToString();
 }
 
-TEST_F(BarTest, ABarWithoutItsComponentIsIgnoredWithOneErrorLine) {
+INSTANTIATE_TEST_SUITE_P(FrameTimes, BarTest, ::testing::ValuesIn(kFrameTimes), AtFrameTime::Name);
+
+TEST_F(PlayerSceneTest, ABarWithoutItsComponentIsIgnoredWithOneErrorLine) {
   LoadLevel(Bar("right", true, false));
   Land();
   Step(40);
@@ -170,18 +203,24 @@ std::string Rope(bool withLeft = true) {
   return text;
 }
 
-using RopeTest = PlayerSceneTest;
+class RopeTest : public AtFrameTime {
+ protected:
+  // Places the runner at the rope's low end and runs frames until it holds the rope.
+  void TakeRope() {
+    LoadLevel(Rope());
+    Land();
+    player->freezeX = true;  // as after a freezing pad: no x motion until a rope
+    Triggers();
+    // Without x motion the runner never reaches the rope: place it at the rope's end.
+    player->GetTransform().SetPosition({4.6f, 2, 0});
+    for (int i = 0; i < Frames(0.1f) && !player->holdingToRope; ++i)
+      Step();
+    ASSERT_TRUE(player->holdingToRope);
+  }
+};
 
-TEST_F(RopeTest, CatchingARopeRidesItAtFortyAndClearsAFrozenX) {
-  LoadLevel(Rope());
-  Land();
-  player->freezeX = true;  // as after a freezing pad: no x motion until a rope
-  Triggers();
-  // Without x motion the runner never reaches the rope: place it at the rope's end.
-  player->GetTransform().SetPosition({4.6f, 2, 0});
-  for (int i = 0; i < 5 && !player->holdingToRope; ++i)
-    Step();
-  ASSERT_TRUE(player->holdingToRope);
+TEST_P(RopeTest, CatchingARopeRidesItAtFortyAndClearsAFrozenX) {
+  TakeRope();
   EXPECT_FALSE(player->freezeX);
   EXPECT_TRUE(player->zAxisFreezedByObject);
   EXPECT_TRUE(player->extraJump);
@@ -191,35 +230,41 @@ TEST_F(RopeTest, CatchingARopeRidesItAtFortyAndClearsAFrozenX) {
   const Vector3 before = Position();
   Step();
   const Vector3 f = player->GetTransform().Forward();
-  EXPECT_NEAR(Vector3::Distance(Position(), before + 40 * kDt * f), 0, 1e-2f);
+  EXPECT_NEAR(Vector3::Distance(Position(), before + 40 * dt * f), 0, 1e-2f);
   EXPECT_FLOAT_EQ(player->verticalVelocity, 0.0f);
-  // Riding off the end: falling, level again, the rope remembered.
-  for (int i = 0; i < 30 && player->holdingToRope; ++i)
+  // Riding off the end: falling from -1 (less that frame's gravity), level again, the rope
+  // remembered.
+  for (int i = 0; i < Frames(0.6f) && player->holdingToRope; ++i)
     Step();
   EXPECT_FALSE(player->holdingToRope);
   EXPECT_FALSE(mover->isGrounded);
+  EXPECT_NEAR(player->verticalVelocity, -1 - 25 * dt, 1e-4f);
   EXPECT_FALSE(player->zAxisFreezedByObject);
   EXPECT_NEAR(player->GetTransform().EulerAngles().x, 0.0f, 1e-3f);
   EXPECT_EQ(player->lastCollider, &Find("Rope"));
   EXPECT_THAT(Triggers(), Contains("Falling"));
 }
 
-TEST_F(RopeTest, AnAirTapLetsGoOfTheRope) {
-  LoadLevel(Rope());
-  Land();
-  player->GetTransform().SetPosition({4.6f, 2, 0});
-  for (int i = 0; i < 5 && !player->holdingToRope; ++i)
-    Step();
-  ASSERT_TRUE(player->holdingToRope);
+TEST_P(RopeTest, AnAirTapLetsGoOfTheRope) {
+  TakeRope();
   Triggers();
+  const Vector3 f = player->GetTransform().Forward();
+  const Vector3 before = Position();
   TapFrame();
   EXPECT_FALSE(player->holdingToRope);
   EXPECT_FALSE(player->extraJump);
   EXPECT_THAT(Triggers(), ElementsAre("Falling"));
   EXPECT_TRUE(player->zAxisFreezedByObject);  // until the rope's volume is left
+  // The burst (2 f.x, -1, f.z) over the frame time, then the frame's move at 17 along the level
+  // heading with one frame of gravity.
+  const Vector3 expected = Vector3{2 * f.x, -1, f.z} * dt + Vector3{17 * dt, -25 * dt * dt, 0};
+  EXPECT_TRUE(Vector3::ApproxEqual(Position() - before, expected, 1e-3f))
+      << (Position() - before).ToString() << " expected " << expected.ToString();
 }
 
-TEST_F(RopeTest, ARopeWithoutBothEndsIsIgnoredWithOneErrorLine) {
+INSTANTIATE_TEST_SUITE_P(FrameTimes, RopeTest, ::testing::ValuesIn(kFrameTimes), AtFrameTime::Name);
+
+TEST_F(PlayerSceneTest, ARopeWithoutBothEndsIsIgnoredWithOneErrorLine) {
   LoadLevel(Rope(false));
   Land();
   Step(40);
@@ -228,22 +273,32 @@ TEST_F(RopeTest, ARopeWithoutBothEndsIsIgnoredWithOneErrorLine) {
   EXPECT_NE(errors[0].find("'Rope'"), std::string::npos);
 }
 
-// A pole: parent "Stand" at x = 6 with "Bottom" at (9, 5) and the pole volume from y = 4 to 8,
-// reached by a jump.
-std::string Pole(bool transport, bool withBottom = true) {
+// A pole turning runners left: parent "Stand" at x = 6 with "Bottom" at (9, 5) and the pole
+// volume from y = 4 to 8, reached by a jump; fromTheGround: "Bottom" on the floor at (0, 1), away
+// from the pole the way the runner leaves, and the volume from the floor up, met running.
+std::string Pole(bool transport, bool withBottom = true, bool fromTheGround = false) {
   std::string text = R"({"id": 40, "name": "Stand", "position": [6, 0, 0]})";
-  if (withBottom) text += R"(, {"id": 41, "name": "Bottom", "parent": 40, "position": [3, 5, 0]})";
-  text += ", " + Volume(42, "Pole", "Direk", 0, 6, {1, 4, 4},
-                        R"({"type": "Direk", "fields": {"playerDirection": "Left",
+  if (withBottom) {
+    text += R"(, {"id": 41, "name": "Bottom", "parent": 40, "position": [)" +
+            std::string(fromTheGround ? "-6, 1" : "3, 5") + R"(, 0]})";
+  }
+  text +=
+      ", " + Volume(42, "Pole", "Direk", 0, fromTheGround ? 4 : 6, {1, fromTheGround ? 8 : 4.0f, 4},
+                    R"({"type": "Direk", "fields": {"playerDirection": "Left",
                             "transportToBottom": )" +
-                            std::string(transport ? "true" : "false") + "}}",
-                        40);
+                        std::string(transport ? "true" : "false") + "}}",
+                    40);
   return text;
 }
 
-using PoleTest = PlayerSceneTest;
+// The running dust as a child of the runner, for the runner's "runEffect" field.
+const char* kRunDust =
+    R"({"id": 25, "name": "RunDust", "parent": 1, "position": [0, -0.95, 0], "components": [
+         {"type": "ParticleEffect"}]})";
 
-TEST_F(PoleTest, APoleHidesTheRunnerRidesItDownAndReleasesItTwoDownAndTwoForward) {
+class PoleTest : public AtFrameTime {};
+
+TEST_P(PoleTest, APoleHidesTheRunnerRidesItDownAndReleasesItTwoDownAndTwoForward) {
   LoadLevel(Pole(true));
   Land();
   TapFrame();
@@ -255,14 +310,12 @@ TEST_F(PoleTest, APoleHidesTheRunnerRidesItDownAndReleasesItTwoDownAndTwoForward
   EXPECT_EQ(player->lastCollider, &Find("Pole"));
   for (const char* part : {"Model", "ModelHead"})
     EXPECT_FALSE(Find(part).GetComponent<Renderer>()->IsEnabled()) << part;
-  // The 0.5 s ride ends at the bottom; that frame's release moves exactly (2 f.x, -2, 2 f.z).
-  int frames = 0;
-  while (player->stopMoveWithController && frames < 40) {
+  // The 0.5 s ride ends at the bottom; that frame's release moves exactly (2 f.x, -2, 2 f.z),
+  // whatever the frame time.
+  const double rideFrom = engine.GetTime().time;
+  while (player->stopMoveWithController && engine.GetTime().time < rideFrom + 1)
     Step();
-    ++frames;
-  }
-  EXPECT_GE(frames, 24);
-  EXPECT_LE(frames, 26);
+  EXPECT_NEAR(engine.GetTime().time - rideFrom, 0.5, dt + 1e-4);
   EXPECT_NEAR(Position().x, 9 - 2, 1e-3f);
   EXPECT_NEAR(Position().y, 5 - 2, 1e-3f);
   EXPECT_FLOAT_EQ(player->verticalVelocity, -2.0f);
@@ -272,7 +325,37 @@ TEST_F(PoleTest, APoleHidesTheRunnerRidesItDownAndReleasesItTwoDownAndTwoForward
     EXPECT_TRUE(Find(part).GetComponent<Renderer>()->IsEnabled()) << part;
 }
 
-TEST_F(PoleTest, APoleThatDoesNotTransportDoesNothing) {
+TEST_P(PoleTest, APoleRideFromTheGroundShowsNoDustUntilTheRelease) {
+  LoadLevel(Pole(true, true, true) + ", " + kRunDust, {0, 1.1f, 0}, 90, true, R"("runEffect": 25)");
+  Land();
+  Step();
+  SceneObject& dust = Find("RunDust");
+  ASSERT_TRUE(dust.ActiveSelf()) << "running on the ground raises dust";
+  while (!player->stopMoveWithController && Position().x < 7)
+    Step();
+  ASSERT_TRUE(player->stopMoveWithController);
+  ASSERT_TRUE(mover->isGrounded) << "taken from the ground, the mover keeps its grounded flag";
+  const int bornBefore = dust.GetComponent<ParticleEffect>()->AliveCount();
+  int frames = 0;
+  while (player->stopMoveWithController && frames < Frames(1.0f)) {
+    EXPECT_FALSE(dust.ActiveSelf()) << "frame " << frames << " of the ride";
+    Step();
+    ++frames;
+  }
+  ASSERT_FALSE(player->stopMoveWithController);
+  // The dust already in the air dies out during the 0.5 s ride; none is born on the pole.
+  EXPECT_EQ(dust.GetComponent<ParticleEffect>()->AliveCount(), 0) << bornBefore << " before";
+  // Released at the foot (2 down is the floor): running on and raising dust again.
+  Land();
+  Step();
+  EXPECT_TRUE(dust.ActiveSelf());
+  Step(Frames(0.1f));
+  EXPECT_GT(dust.GetComponent<ParticleEffect>()->AliveCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, PoleTest, ::testing::ValuesIn(kFrameTimes), AtFrameTime::Name);
+
+TEST_F(PlayerSceneTest, APoleThatDoesNotTransportDoesNothing) {
   LoadLevel(Pole(false));
   Land();
   TapFrame();
@@ -287,7 +370,7 @@ TEST_F(PoleTest, APoleThatDoesNotTransportDoesNothing) {
   EXPECT_EQ(player->lastCollider, &marker);
 }
 
-TEST_F(PoleTest, APoleWithoutBottomIsIgnoredWithOneErrorLine) {
+TEST_F(PlayerSceneTest, APoleWithoutBottomIsIgnoredWithOneErrorLine) {
   LoadLevel(Pole(true, false));
   Land();
   TapFrame();
@@ -302,20 +385,20 @@ std::string HandHolds() {
   return Volume(50, "Holds", "Hold", 12, 8, {16, 2, 4});
 }
 
-class HandHoldTest : public PlayerSceneTest {
+class HandHoldTest : public AtFrameTime {
  protected:
   void Hang() {
     LoadLevel(HandHolds());
     Land();
     TapFrame();  // up into the hand-holds
-    for (int i = 0; i < 40 && !player->holdingToLadder; ++i)
+    for (int i = 0; i < Frames(0.8f) && !player->holdingToLadder; ++i)
       Step();
     ASSERT_TRUE(player->holdingToLadder);
     Triggers();
   }
 };
 
-TEST_F(HandHoldTest, HangingKeepsTheHeightAndLeavingTheEndJumps) {
+TEST_P(HandHoldTest, HangingKeepsTheHeightAndLeavingTheEndJumps) {
   Hang();
   EXPECT_FLOAT_EQ(animator->GetSpeed(), 2.0f);
   EXPECT_TRUE(player->extraJump);
@@ -324,7 +407,7 @@ TEST_F(HandHoldTest, HangingKeepsTheHeightAndLeavingTheEndJumps) {
     const float x = Position().x;
     Step();
     EXPECT_NEAR(Position().y, y, 1e-4f);
-    EXPECT_NEAR(Position().x - x, 17 * kDt, 1e-3f);
+    EXPECT_NEAR(Position().x - x, 17 * dt, 1e-3f);
   }
   while (player->holdingToLadder && Position().x < 30)
     Step();
@@ -333,16 +416,23 @@ TEST_F(HandHoldTest, HangingKeepsTheHeightAndLeavingTheEndJumps) {
   EXPECT_THAT(Triggers(), Contains("Jumping"));
 }
 
-TEST_F(HandHoldTest, AnAirTapLetsGo) {
+TEST_P(HandHoldTest, AnAirTapLetsGo) {
   Hang();
-  const float y = Position().y;
+  const Vector3 before = Position();
   TapFrame();
   EXPECT_FALSE(player->holdingToLadder);
   EXPECT_FALSE(player->extraJump);
   EXPECT_FLOAT_EQ(animator->GetSpeed(), 1.0f);
   EXPECT_THAT(Triggers(), ElementsAre("Falling"));
-  EXPECT_LT(Position().y, y);
+  // The burst (2 f.x, -1, f.z) over the frame time, then the frame's move at 17 along x, falling
+  // from 0 with one frame of gravity.
+  const Vector3 expected = Vector3{2, -1, 0} * dt + Vector3{17 * dt, -25 * dt * dt, 0};
+  EXPECT_TRUE(Vector3::ApproxEqual(Position() - before, expected, 1e-3f))
+      << (Position() - before).ToString() << " expected " << expected.ToString();
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, HandHoldTest, ::testing::ValuesIn(kFrameTimes),
+                         AtFrameTime::Name);
 
 // A fake AI runner kind for the lastCollider rule: only its registered name matters.
 class FakeAiRunner : public Component {};
@@ -390,6 +480,7 @@ TEST_F(PlayerSceneTest, PiecesAndPartsFreedWhileTheLevelRunsAreForgotten) {
   EXPECT_EQ(player->lastRay, nullptr);
   EXPECT_EQ(player->GetNewAnimator(), nullptr);
   EXPECT_EQ(player->playerDummy, nullptr);
+  EXPECT_TRUE(errors.empty()) << "a freed ramp is not a malformed one: " << errors.front();
   // The runner runs on without its model.
   const float x = Position().x;
   Step(10);
@@ -458,6 +549,54 @@ TEST_F(PlayerSceneTest, TheHalfTimeRoutineEndsTheOtherWaitsAndCallsItsOperation)
   Step(60);
   EXPECT_THAT(Triggers(), ::testing::Not(Contains("Hold")));
 }
+
+// One of the animation-wait routines and whether the runner has its controller: with one they
+// wait for the state, without one they end at once.
+struct WaitCase {
+  const char* name;
+  Routine (*start)(PlayerController& player);
+  bool withController;
+};
+
+class AnimationWaitTest : public PlayerSceneTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(AnimationWaitTest, WaitsForTheStateOnlyWithAController) {
+  const WaitCase& c = GetParam();
+  LoadLevel();
+  Land();
+  Step(2);
+  EnterState("Sliding");
+  if (!c.withController) {
+    engine.Destroy(*animator);
+    Step();
+    ASSERT_EQ(player->GetNewAnimator(), nullptr);
+  }
+  const std::size_t before = engine.Routines().Count();
+  player->StartRoutine(c.start(*player));
+  Step();
+  EXPECT_EQ(engine.Routines().Count(), before + (c.withController ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, AnimationWaitTest,
+    ::testing::Values(
+        WaitCase{"RunningDoneWithController",
+                 [](PlayerController& p) { return p.WaitForRunningAnimationDone("", "Hold"); },
+                 true},
+        WaitCase{"RunningDoneWithoutController",
+                 [](PlayerController& p) { return p.WaitForRunningAnimationDone("", "Hold"); },
+                 false},
+        WaitCase{"SlidingDoneWithController",
+                 [](PlayerController& p) { return p.WaitForSlidingAnimationDone(); }, true},
+        WaitCase{"SlidingDoneWithoutController",
+                 [](PlayerController& p) { return p.WaitForSlidingAnimationDone(); }, false},
+        WaitCase{"HalfTimeWithController",
+                 [](PlayerController& p) { return p.CheckAnimationReachedHalfTime("CheckGround"); },
+                 true},
+        WaitCase{"HalfTimeWithoutController",
+                 [](PlayerController& p) { return p.CheckAnimationReachedHalfTime("CheckGround"); },
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerSceneTest, TheDelayedStateChangerSetsItsTriggerAfterItsDelay) {
   LoadLevel();

@@ -1,9 +1,10 @@
 // The player's runner at walls, ramps and pads on real scene files: turns and wall jumps off
-// "Jump" and "Sliding" walls with and without their marker components, the tap in the frame of
-// a wall contact, the backward wall ray, slides ramp by ramp, super-jump pads and malformed
-// pieces.
+// "Jump" and "Sliding" walls with and without their marker components and off walls not along
+// x, the tap in the frame of a wall contact, the backward wall ray, slides ramp by ramp,
+// super-jump pads and malformed pieces; contacts, slides and pads at every frame time.
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/physics/character_mover.h"
@@ -22,13 +23,16 @@ std::string Wall(const std::string& tag, const std::string& components = "", int
 
 class WallTest : public PlayerSceneTest {
  protected:
-  // Jumps off the floor, then runs frames until the wall turns the runner or 30 frames pass;
+  explicit WallTest(float frameSeconds = 0.02f) : PlayerSceneTest(frameSeconds) {}
+
+  // Jumps off the floor, then runs frames until the wall turns the runner or 0.6 s pass;
   // with tapAtContact the frame that reaches the wall has a tap.
   void JumpIntoWall(bool tapAtContact) {
     Land();
     TapFrame();
-    for (int i = 0; i < 30; ++i) {
-      const bool reaching = 3.5f - (Position().x + 0.5f) < 17.0f * kDt + 0.1f;
+    for (int i = 0; i < Frames(0.6f); ++i) {
+      // The move touches the wall when it ends within the mover's skin (0.08) of it.
+      const bool reaching = 3.5f - (Position().x + 0.5f) < 17.0f * dt + 0.079f;
       if (reaching && tapAtContact) {
         TapFrame();
         return;
@@ -49,10 +53,10 @@ struct WallCase {
   bool keepsExtraJump;  // the extra jump of the ground jump survives the contact
 };
 
-class WallContactTest : public WallTest, public ::testing::WithParamInterface<WallCase> {};
+using WallContactTest = AtFrameTimes<WallCase, WallTest>;
 
 TEST_P(WallContactTest, AContactInTheAirTurnsByTheWallsRules) {
-  const WallCase& c = GetParam();
+  const WallCase& c = C();
   LoadLevel(Wall(c.tag, c.components));
   player->finishingClamp = true;
   JumpIntoWall(false);
@@ -66,30 +70,31 @@ TEST_P(WallContactTest, AContactInTheAirTurnsByTheWallsRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Walls, WallContactTest,
-    ::testing::Values(
-        WallCase{"JumpWall", "Jump", "", true, true, true},
-        WallCase{"JumpWallForbiddenSide", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true}})", false,
-                 false, true},
-        WallCase{"JumpWallAllowedSide", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": false}})", true,
-                 true, true},
-        WallCase{"JumpWallEveryoneCanPass", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
+    WallContactTest::Params(
+        {WallCase{"JumpWall", "Jump", "", true, true, true},
+         WallCase{"JumpWallForbiddenSide", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true}})", false,
+                  false, true},
+         WallCase{"JumpWallAllowedSide", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": false}})", true,
+                  true, true},
+         WallCase{"JumpWallEveryoneCanPass", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
                      "everyoneCanPass": true}})",
-                 true, true, true},
-        WallCase{"JumpWallAiCanPassIsNotForThePlayer", "Jump",
-                 R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
+                  true, true, true},
+         WallCase{"JumpWallAiCanPassIsNotForThePlayer", "Jump",
+                  R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true,
                      "aiCanPass": true}})",
-                 false, false, true},
-        WallCase{"TagThatOnlyBeginsWithJump", "JumpWall", "", false, false, true},
-        WallCase{"SlidingWall", "IceSlidingWall", "", true, true, true},
-        WallCase{"SlidingWallThatAllowsJumps", "Sliding",
-                 R"({"type": "SlidingJumpObject", "fields": {"canJump": true}})", true, true, true},
-        WallCase{"SlidingWallWithoutJumps", "Sliding",
-                 R"({"type": "SlidingJumpObject", "fields": {"canJump": false}})", true, false,
-                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  false, false, true},
+         WallCase{"TagThatOnlyBeginsWithJump", "JumpWall", "", false, false, true},
+         WallCase{"SlidingWall", "IceSlidingWall", "", true, true, true},
+         WallCase{"SlidingWallThatAllowsJumps", "Sliding",
+                  R"({"type": "SlidingJumpObject", "fields": {"canJump": true}})", true, true,
+                  true},
+         WallCase{"SlidingWallWithoutJumps", "Sliding",
+                  R"({"type": "SlidingJumpObject", "fields": {"canJump": false}})", true, false,
+                  false}}),
+    WallContactTest::Name);
 
 TEST_F(WallTest, AForbiddenJumpWallStillEndsTheBarSlowdown) {
   LoadLevel(Wall("Jump", R"({"type": "JumpObjectProperty", "fields": {"justFromRight": true}})"));
@@ -113,11 +118,15 @@ TEST_F(WallTest, ARunIntoAJumpWallOnTheGroundDoesNotTurn) {
 
 // A tap in the frame of the contact: the air jump (1.1 × jumpFroce) runs first and spends the
 // extra jump, then the wall jump sets jumpFroce, gives the extra jump back as a plain one and
-// sends the runner along the wall's normal.
-class WallJumpTest : public WallTest, public ::testing::WithParamInterface<const char*> {};
+// sends the runner along the wall's normal. Each wall tag at each frame time.
+class WallJumpTest : public WallTest,
+                     public ::testing::WithParamInterface<std::tuple<const char*, float>> {
+ protected:
+  WallJumpTest() : WallTest(std::get<1>(GetParam())) {}
+};
 
 TEST_P(WallJumpTest, ATapInTheContactFrameJumpsOffTheWall) {
-  LoadLevel(Wall(GetParam()));
+  LoadLevel(Wall(std::get<0>(GetParam())));
   JumpIntoWall(true);
   EXPECT_NEAR(Yaw(), 270.0f, 1e-3f);
   EXPECT_FLOAT_EQ(player->verticalVelocity, 25.0f);
@@ -129,15 +138,55 @@ TEST_P(WallJumpTest, ATapInTheContactFrameJumpsOffTheWall) {
   // Away from the wall at full running speed.
   const float x = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - x, -17.0f * kDt, 1e-3f);
+  EXPECT_NEAR(Position().x - x, -17.0f * dt, 1e-3f);
   // The bonus air jump is a plain full-force one.
   TapFrame();
-  EXPECT_NEAR(player->verticalVelocity, 25.0f - 25.0f * kDt, 1e-4f);
+  EXPECT_NEAR(player->verticalVelocity, 25.0f - 25.0f * dt, 1e-4f);
   EXPECT_FALSE(player->jumpableExtraJump);
   EXPECT_FALSE(player->extraJump);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, WallJumpTest, ::testing::Values("Jump", "Sliding"));
+INSTANTIATE_TEST_SUITE_P(Walls, WallJumpTest,
+                         ::testing::Combine(::testing::Values("Jump", "Sliding"),
+                                            ::testing::ValuesIn(kFrameTimes)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "_" +
+                                  FpsName(std::get<1>(info.param));
+                         });
+
+// A "Jump" wall turned so that its face is not along x: leaning (a normal with a y part) or
+// turned about y (a z part). Neither turns the runner, so it keeps pressing into the wall.
+struct WallAngleCase {
+  const char* name;
+  Vector3 rotation;  // Euler angles of the wall, degrees
+};
+
+class WallJumpNormalTest : public WallTest, public ::testing::WithParamInterface<WallAngleCase> {};
+
+TEST_P(WallJumpNormalTest, AWallJumpLeavesAlongTheNormalInTheDepthPlane) {
+  const Vector3 r = GetParam().rotation;
+  LoadLevel(R"({"id": 20, "name": "Wall", "tag": "Jump", "position": [4, 5, 0], "rotation": [)" +
+            Num(r.x) + ", " + Num(r.y) + ", " + Num(r.z) + R"(], "components": [
+               {"type": "BoxCollider", "fields": {"size": [1, 20, 10]}}]})");
+  JumpIntoWall(false);
+  for (int i = 0; i < 5 && player->lastCollider != &Find("Wall"); ++i)
+    Step();
+  ASSERT_EQ(player->lastCollider, &Find("Wall"));
+  ASSERT_FALSE(mover->isGrounded);
+  TapFrame();
+  // The face toward the runner: the wall's -x side.
+  const Vector3 n = -Find("Wall").GetTransform().Right();
+  EXPECT_FLOAT_EQ(player->verticalVelocity, 25.0f);
+  EXPECT_TRUE(player->jumpableExtraJump);
+  EXPECT_TRUE(Vector3::ApproxEqual(player->lastMove, {n.x, n.y, 0}, 1e-3f))
+      << player->lastMove.ToString() << " normal " << n.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, WallJumpNormalTest,
+                         ::testing::Values(WallAngleCase{"Leaning", {0, 0, 8}},
+                                           WallAngleCase{"TurnedAboutY", {0, 20, 0}},
+                                           WallAngleCase{"LeaningAndTurned", {0, -15, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WallTest, ASlidingWallWithoutJumpsRefusesTheTapInTheContactFrame) {
   LoadLevel(Wall("Sliding", R"({"type": "SlidingJumpObject", "fields": {"canJump": false}})"));
@@ -281,8 +330,9 @@ std::string Ramp(int id, const std::string& name, float centerX, const std::stri
 }
 
 using SlideTest = PlayerSceneTest;
+class SlideRampsTest : public AtFrameTime {};
 
-TEST_F(SlideTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
+TEST_P(SlideRampsTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
   LoadLevel(Ramp(20, "RampA", 6, "right") + ", " + Ramp(21, "RampB", 14, "right") + ", " +
             Ramp(22, "RampC", 18, "left"));
   Land();
@@ -299,7 +349,7 @@ TEST_F(SlideTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
   EXPECT_EQ(player->lastRay, &Find("RampA").GetTransform());
   float x = Position().x;
   Step();
-  EXPECT_NEAR(Position().x - x, 25.5f * kDt, 1e-3f);
+  EXPECT_NEAR(Position().x - x, 25.5f * dt, 1e-3f);
   // Off the ramp: the slide ends.
   while (Position().x < 11.0f)
     Step();
@@ -308,13 +358,13 @@ TEST_F(SlideTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
   Triggers();
   // Onto B: "Slide" again; straight from B onto C: again, with C's heading.
   slides = 0;
-  while (Position().x < 15.8f && Yaw() < 180.0f) {
+  while (player->lastRay != &Find("RampB").GetTransform() && Position().x < 16.0f) {
     Step();
     for (const auto& t : Triggers())
       slides += t == "Slide";
   }
   EXPECT_EQ(slides, 1);
-  for (int i = 0; i < 30 && Yaw() < 180.0f; ++i) {
+  for (int i = 0; i < Frames(0.6f) && Yaw() < 180.0f; ++i) {
     Step();
     for (const auto& t : Triggers())
       slides += t == "Slide";
@@ -324,6 +374,9 @@ TEST_F(SlideTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
   EXPECT_EQ(player->lastRay, &Find("RampC").GetTransform());
   EXPECT_TRUE(errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, SlideRampsTest, ::testing::ValuesIn(kFrameTimes),
+                         AtFrameTime::Name);
 
 TEST_F(SlideTest, TheEndOfASlideRestoresTheSpeedWhenTheStateEnds) {
   LoadLevel(Ramp(20, "RampA", 6, "right"));
@@ -366,22 +419,36 @@ std::string Pad(const std::string& tag, const std::string& fields, bool withComp
 }
 
 using PadTest = PlayerSceneTest;
+class PadJumpTest : public AtFrameTime {};
 
-TEST_F(PadTest, StandingOnAPadThrowsTheRunnerUpInTheNextGroundedFrame) {
+TEST_P(PadJumpTest, StandingOnAPadThrowsTheRunnerUpInTheNextGroundedFrame) {
   LoadLevel(Pad("BouncySuperForcePad", R"("mySuperForce": 40)"));
   Land();
-  float highest = 0;
-  for (int i = 0; i < 40; ++i) {
+  // Running onto the pad: the grounded contact arms the jump.
+  for (int i = 0; i < Frames(0.8f) && player->lastCollider != &Find("Pad"); ++i) {
     Step();
-    if (player->lastCollider == &Find("Pad")) {
-      EXPECT_TRUE(player->superJumpEnable);
-    }
-    highest = std::max(highest, player->verticalVelocity);
+    ASSERT_LE(player->verticalVelocity, 0.0f) << "no jump before the pad";
   }
-  EXPECT_FLOAT_EQ(highest, 40.0f);
+  ASSERT_EQ(player->lastCollider, &Find("Pad"));
+  EXPECT_TRUE(player->superJumpEnable);
+  EXPECT_FLOAT_EQ(player->superJumpForce, 40.0f);
+  ASSERT_TRUE(mover->isGrounded);
+  // The next grounded frame jumps at the pad's force; the first frame in the air drops the arm.
+  const float y = Position().y;
+  Step();
+  EXPECT_FLOAT_EQ(player->verticalVelocity, 40.0f);
+  EXPECT_NEAR(Position().y - y, 40 * dt, 1e-3f);
+  Step();
+  EXPECT_FALSE(mover->isGrounded);
+  EXPECT_FALSE(player->superJumpEnable);
+  EXPECT_NEAR(player->verticalVelocity, 40.0f - 25 * dt, 1e-4f);
   EXPECT_FALSE(player->freezeX);
+  Step(Frames(0.4f));
   EXPECT_GT(Position().x, 8.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameTimes, PadJumpTest, ::testing::ValuesIn(kFrameTimes),
+                         AtFrameTime::Name);
 
 TEST_F(PadTest, AFreezingPadStopsTheXMotionAndSetsTheHeading) {
   LoadLevel(Pad("SuperForce", R"("mySuperForce": 30, "freezeXPosition": true,
@@ -406,6 +473,20 @@ TEST_F(PadTest, APadTouchedInTheAirDoesNothing) {
   }
   EXPECT_NEAR(Yaw(), 90.0f, 1e-3f);
   EXPECT_EQ(player->lastCollider, nullptr);
+}
+
+TEST_F(PlayerSceneTest, TwoMalformedPiecesMetInTurnAreLoggedOnceEach) {
+  // Every frame the runner stands on a pad without SuperJumpObject (its move meets it) and the
+  // slide ray finds a slide-layer piece without SlideObject below it.
+  LoadLevel(Pad("SuperForce", "", false) +
+            R"(, {"id": 21, "name": "BareSlide", "layer": 12, "position": [6, -1.5, 0],
+               "components": [{"type": "BoxCollider", "fields": {"size": [4, 1, 10]}}]})");
+  Land();
+  Step(60);
+  EXPECT_GT(Position().x, 10.0f);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_THAT(errors, ::testing::UnorderedElementsAre(::testing::HasSubstr("'Pad'"),
+                                                      ::testing::HasSubstr("'BareSlide'")));
 }
 
 TEST_F(PadTest, APadWithoutSuperJumpObjectIsIgnoredWithOneErrorLine) {
