@@ -90,7 +90,7 @@ const BadRunCase kBadRuns[] = {
      "lapdash sim: --watch Spinner.Spinner.speed: Spinner has no field 'speed'"},
     {"WatchNotAPath",
      {"Dev", "--watch", "Spinner"},
-     "lapdash sim: --watch Spinner: expected OBJECT.Component.field"},
+     "lapdash sim: --watch Spinner: expected OBJECT.Component.field or OBJECT.active"},
     {"UnknownSceneName",
      {"Nowhere", "--scenes", "{list}"},
      "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev, "
@@ -100,7 +100,7 @@ const BadRunCase kBadRuns[] = {
      "lapdash sim: scene index 5 is out of range: {list} has 2 scenes"},
     {"ZeroFrameTime",
      {"Dev", "--dt", "0"},
-     "lapdash sim: --dt must be more than 0 and at most 0.333333 seconds"},
+     "lapdash sim: --dt must be 0.0001 to 0.333333 seconds (got 0)"},
     {"FramesNotANumber",
      {"Dev", "--frames", "many"},
      "lapdash: Could not convert: --frames = many"},
