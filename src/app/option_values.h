@@ -18,7 +18,7 @@ inline constexpr double kMinFrameTime = 1e-4;
 // The largest window or picture side, pixels.
 inline constexpr int kMaxSide = 8192;
 
-// Reads a seed: decimal digits only, 0 to 18446744073709551615.
+// Reads a seed (or any count): decimal digits only, 0 to 18446744073709551615.
 bool ParseSeed(const std::string& text, std::uint64_t& seed);
 
 // Reads "WIDTHxHEIGHT", each 1 to kMaxSide; false when the text is not such a size.

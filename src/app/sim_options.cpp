@@ -61,8 +61,19 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
   auto* seconds = command.add_option(
       "--seconds", options.seconds,
       fmt::format("Run for S seconds of frames, 0 to {} (default 5)", kMaxSeconds));
-  auto* frames = command.add_option("--frames", options.frames,
-                                    fmt::format("Run for N frames, 0 to {}", kMaxFrames));
+  auto* frames = command.add_option_function<std::string>(
+      "--frames",
+      [&options](const std::string& text) {
+        std::uint64_t n = 0;
+        if (!ParseSeed(text, n) || n > static_cast<std::uint64_t>(kMaxFrames)) {
+          Refuse(
+              options.badOption,
+              fmt::format("--frames must be a whole number 0 to {} (got '{}')", kMaxFrames, text));
+          return;
+        }
+        options.frames = static_cast<std::int64_t>(n);
+      },
+      fmt::format("Run for N frames, 0 to {}", kMaxFrames));
   seconds->excludes(frames);
   command.add_option("--dt", options.dt,
                      fmt::format("Seconds of real time per frame, {} to {:.6f} (default 1/60)",

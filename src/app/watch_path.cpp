@@ -1,5 +1,7 @@
 #include "app/watch_path.h"
 
+#include <fmt/format.h>
+
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/registry.h"
@@ -49,7 +51,7 @@ const SceneObject* FindObjectByPath(const Engine& engine, const std::string& pat
       }
     }
     if (!child) {
-      error = "'" + path.substr(0, start - 1) + "' has no child named '" + name + "'";
+      error = fmt::format("'{}' has no child named '{}'", path.substr(0, start - 1), name);
       return nullptr;
     }
     object = child;
