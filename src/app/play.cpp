@@ -31,6 +31,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.sceneListFile = options.sceneListFile;
   sim.width = options.width;
   sim.height = options.height;
+  sim.command = "play";
   out << "lapdash: " << why << "; the scene ran headless for 5 s with taps at 1 s and 2 s:\n";
   return RunSim(sim, out, err);
 }
@@ -41,17 +42,20 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (options.width <= 0 || options.height <= 0 || options.width > 8192 || options.height > 8192) {
     return BadInput(err, "--size must be WIDTHxHEIGHT, each 1 to 8192 pixels");
   }
+  StartupOptions startup;
+  startup.kind = RunKind::Play;
+  startup.scene = options.scene.empty() ? "0" : options.scene;
+  startup.sceneListFile = options.sceneListFile;
+  startup.prefsFile = options.prefsFile;
+  // A bad scene is refused as such, with or without a display.
+  if (auto problem = CheckStartup(startup)) return BadInput(err, *problem);
+
   std::string why;
   if (const char* headless = std::getenv("LAPDASH_HEADLESS"); headless && *headless == '1') {
     return RunHeadless(options, "LAPDASH_HEADLESS=1 asks for no window", out, err);
   }
   if (!Window::DisplayAvailable(why)) return RunHeadless(options, why, out, err);
 
-  StartupOptions startup;
-  startup.kind = RunKind::Play;
-  startup.scene = options.scene.empty() ? "0" : options.scene;
-  startup.sceneListFile = options.sceneListFile;
-  startup.prefsFile = options.prefsFile;
   startup.seed =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   startup.width = options.width;

@@ -40,6 +40,7 @@ struct SimOptions {
   std::string prefsFile;             // the preferences store; empty: a temporary one
   std::string sceneListFile;         // the scene list; empty: the game's scene list
   bool summaryOnly = false;          // write only the summary line
+  std::string command = "sim";       // the subcommand named in error lines (play runs headless)
   // The first option text the command line could not read, as the one line to report.
   std::optional<std::string> badOption;
 

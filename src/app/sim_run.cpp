@@ -15,8 +15,8 @@ namespace lapdash {
 
 namespace {
 
-int BadInput(std::ostream& err, const std::string& line) {
-  err << "lapdash sim: " << line << "\n";
+int BadInput(std::ostream& err, const std::string& command, const std::string& line) {
+  err << "lapdash " << command << ": " << line << "\n";
   err.flush();
   return kExitBadInput;
 }
@@ -91,7 +91,7 @@ std::optional<ScriptedPress> MakePress(Engine& engine, const PressOption& option
 }  // namespace
 
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  if (auto problem = CheckSimOptions(options)) return BadInput(err, *problem);
+  if (auto problem = CheckSimOptions(options)) return BadInput(err, options.command, *problem);
 
   StartupOptions startup;
   startup.kind = RunKind::Sim;
@@ -105,26 +105,27 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   startup.tapTimes = options.tapTimes;
   StartupProblem problem;
   auto run = GameRun::Start(startup, problem);
-  if (!run) return BadInput(err, problem.line);
+  if (!run) return BadInput(err, options.command, problem.line);
   Engine& engine = run->GetEngine();
 
   std::string error;
   for (const PressOption& option : options.presses) {
     auto press = MakePress(engine, option, error);
-    if (!press) return BadInput(err, error);
+    if (!press) return BadInput(err, options.command, error);
     run->Script()->AddPress(std::move(*press));
   }
   std::vector<WatchedField> watches;
   for (const std::string& path : options.watches) {
     auto watch = WatchedField::Resolve(engine, path, error);
-    if (!watch) return BadInput(err, error);
+    if (!watch) return BadInput(err, options.command, error);
     watches.push_back(std::move(*watch));
   }
 
   std::ofstream traceFile;
   if (!options.traceFile.empty()) {
     traceFile.open(options.traceFile, std::ios::binary | std::ios::trunc);
-    if (!traceFile) return BadInput(err, options.traceFile + ": cannot write the trace file");
+    if (!traceFile)
+      return BadInput(err, options.command, options.traceFile + ": cannot write the trace file");
   }
   TraceWriter trace(options.traceFile.empty() ? out : traceFile);
 

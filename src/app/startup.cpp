@@ -126,17 +126,31 @@ GameRun::~GameRun() {
   engine_.reset();
 }
 
+namespace {
+
+// Registers the kinds, finds the scene and checks its file.
+std::optional<std::string> Prepare(const StartupOptions& options, SceneList& list,
+                                   SceneChoice& choice) {
+  RegisterAllKinds();
+  std::string error;
+  if (!ChooseScene(options.scene, options.sceneListFile, list, choice, error)) return error;
+  return CheckSceneFile(choice.file);
+}
+
+}  // namespace
+
+std::optional<std::string> CheckStartup(const StartupOptions& options) {
+  SceneList list;
+  SceneChoice choice;
+  return Prepare(options, list, choice);
+}
+
 std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupProblem& problem) {
   problem = {};
-  RegisterAllKinds();
-
   // Everything the input decides, before anything is opened.
   SceneList list;
   SceneChoice choice;
-  if (!ChooseScene(options.scene, options.sceneListFile, list, choice, problem.line)) {
-    return nullptr;
-  }
-  if (auto bad = CheckSceneFile(choice.file)) {
+  if (auto bad = Prepare(options, list, choice)) {
     problem.line = *bad;
     return nullptr;
   }

@@ -67,6 +67,10 @@ struct SceneChoice {
 bool ChooseScene(const std::string& scene, const std::string& sceneListFile, SceneList& list,
                  SceneChoice& choice, std::string& error);
 
+// The first step of GameRun::Start alone: the kinds registered, the scene found and checked;
+// the one-line problem, or none. Nothing is opened or written.
+std::optional<std::string> CheckStartup(const StartupOptions& options);
+
 // One started run; it owns, in this order, the preferences store, the services, the engine and
 // the window, and ends them in reverse.
 class GameRun {

@@ -193,6 +193,29 @@ TEST_F(SimExitTest, GoodRunWritesTheTraceFile) {
             "\"timeScale\":0.0,\"tap\":false,\"watch\":{\"Countdown.Countdown.text\":\"3\"}}");
 }
 
+TEST_F(SimExitTest, PlayRefusesBadInputInOneLineAndLeavesPrefsAlone) {
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"play", "--size", "0x960"},
+       "lapdash play: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '0x960')"},
+      {{"play", "--size", "540x960x"},
+       "lapdash play: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '540x960x')"},
+      {{"play", kFixtures},
+       "lapdash play: " + kFixtures + ": cannot read the file (it is a folder, not a scene file)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--prefs", Path("prefs/prefs.json")});
+    const Outcome outcome = Lapdash(args, /*noDisplay=*/true);
+    EXPECT_EQ(outcome.status, 2) << c.expected;
+    EXPECT_EQ(outcome.err, c.expected + "\n");
+    EXPECT_EQ(ReadText(Path("prefs/prefs.json")), kPrefsText);
+    EXPECT_EQ(PrefsFolderListing(), "prefs.json");
+  }
+}
+
 TEST_F(SimExitTest, PlayWithoutAWindowRunsTheSampleAndPrintsTheSummary) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"play"}}) {
     const Outcome outcome = Lapdash(args, /*noDisplay=*/true);
