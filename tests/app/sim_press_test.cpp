@@ -31,7 +31,10 @@ constexpr const char* kScene = R"({"objects": [
     {"type": "Image", "fields": {"color": [0.25, 0.5, 1, 1]}},
     {"type": "Button", "fields": {"onPressTarget": 1, "onPressOperation": "Count"}}]},
   {"id": 13, "name": "Label", "parent": 12, "components": [{"type": "Text", "fields": {"text": "Go"}}]},
-  {"id": 14, "name": "Hidden", "parent": 10, "active": false}
+  {"id": 14, "name": "Hidden", "parent": 10, "active": false},
+  {"id": 15, "name": "Off", "parent": 10, "active": false, "components": [
+    {"type": "UiRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+    {"type": "Button", "fields": {"onPressTarget": 1, "onPressOperation": "Count"}}]}
 ]})";
 
 class SimPressTest : public SimTest {
@@ -90,6 +93,15 @@ TEST_F(SimPressTest, PressesFollowTheWindowSizeTheUiIsLaidOutFor) {
   std::ostringstream out, err;
   EXPECT_EQ(RunSim(options, out, err), kExitBadInput);
   EXPECT_EQ(err.str(), "lapdash sim: --pointer-at 270,100 is outside the 200x400 window\n");
+}
+
+TEST_F(SimPressTest, PressOnAHiddenControlIsDroppedWithALogLine) {
+  options.presses = {PressOption{0.5, "Canvas/Off"}};
+  EXPECT_EQ(Run().back()["Counter.PressCounter.count"], 0);
+  EXPECT_NE(ReadText(Path("log.txt"))
+                .find("--press-at Canvas/Off: the object is gone or hidden; the press is dropped"),
+            std::string::npos)
+      << ReadText(Path("log.txt"));
 }
 
 TEST_F(SimPressTest, WatchReadsFlagsChildPathsLabelTextAndImageTint) {
