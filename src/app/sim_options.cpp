@@ -122,7 +122,8 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
       "The window size the UI lays out for, WIDTHxHEIGHT (default 540x960)");
   command.add_option("--watch", options.watches,
                      "Trace these every frame: OBJECT.Component.field, OBJECT.active, "
-                     "OBJECT.Component.enabled; OBJECT may be Parent/Child");
+                     "OBJECT.Component.enabled, OBJECT.Animator.state; OBJECT may be "
+                     "Parent/Child");
   command.add_option("--trace", options.traceFile, "Write the trace to FILE (default: stdout)");
   command.add_option("--prefs", options.prefsFile,
                      "The preferences file (default: a temporary one; the player's is never "
