@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/option_values.h"
 #include "app/play.h"
 #include "app/shot.h"
 #include "app/sim_options.h"
 #include "app/sim_run.h"
+#include "app/startup.h"
 #include "platform/log/log.h"
 
 namespace lapdash {
@@ -21,7 +23,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   play->add_option("scene", playOptions.scene,
                    "A scene file, or a scene of the scene list by index or name (default: 0)");
   play->add_flag("--fullscreen", playOptions.fullscreen, "Fill the screen");
-  play->add_option("--size", playSize, "Window size WIDTHxHEIGHT (default 540x960)");
+  play->add_option("--size", playSize,
+                   "Window size WIDTHxHEIGHT, each 1 to 8192 (default 540x960)");
   play->add_option("--prefs", playOptions.prefsFile,
                    "The preferences file (default: the player's)");
   play->add_option("--scenes", playOptions.sceneListFile,
@@ -32,12 +35,13 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   shot->add_option("scene", shotOptions.scene,
                    "A scene file, or a scene of the scene list by index or name")
       ->required();
-  shot->add_option("--at", shotOptions.at, "Seconds of 1/60 s frames to run first")->required();
-  shot->add_option("--size", shotOptions.size, "Picture size WIDTHxHEIGHT (default 540x960)");
-  shot->add_option("--tap-at", shotOptions.tapTimes, "Tap at these game times, seconds: T1,T2,...")
-      ->delimiter(',');
+  shot->add_option("--at", shotOptions.at, "Seconds of 1/60 s frames to run first, 0 to 3600")
+      ->required();
+  shot->add_option("--size", shotOptions.size,
+                   "Picture size WIDTHxHEIGHT, each 1 to 8192 (default 540x960)");
+  AddTapOption(*shot, shotOptions.tapTimes, shotOptions.badOption);
   shot->add_option("--out", shotOptions.out, "The PNG file to write")->required();
-  shot->add_option("--seed", shotOptions.seed, "Seed of the game's random numbers (default 0)");
+  AddSeedOption(*shot, shotOptions.seed, shotOptions.badOption);
   shot->add_option("--prefs", shotOptions.prefsFile,
                    "The preferences file (default: a temporary one)");
   shot->add_option("--scenes", shotOptions.sceneListFile,
@@ -58,8 +62,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   if (sim->parsed()) return RunSim(simOptions, out, err);
   if (shot->parsed()) return RunShot(shotOptions, out, err);
   if (play->parsed() && !ParseSize(playSize, playOptions.width, playOptions.height)) {
-    err << "lapdash play: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '" << playSize
-        << "')\n";
+    err << "lapdash play: --size must be WIDTHxHEIGHT, each 1 to " << kMaxSide << " pixels (got '"
+        << playSize << "')\n";
     return kExitBadInput;
   }
   return RunPlay(playOptions, out, err);

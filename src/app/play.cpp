@@ -3,14 +3,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/kinds.h"
 #include "app/sim_run.h"
+#include "app/startup.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
-#include "platform/math/random.h"
-#include "platform/prefs/prefs_store.h"
 #include "platform/render/render_host.h"
-#include "platform/scene/scene_loader.h"
+#include "platform/render/window.h"
 
 namespace lapdash {
 namespace {
@@ -31,6 +29,9 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.summaryOnly = true;
   sim.prefsFile = options.prefsFile;
   sim.sceneListFile = options.sceneListFile;
+  sim.width = options.width;
+  sim.height = options.height;
+  sim.command = "play";
   out << "lapdash: " << why << "; the scene ran headless for 5 s with taps at 1 s and 2 s:\n";
   return RunSim(sim, out, err);
 }
@@ -38,52 +39,43 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
 }  // namespace
 
 int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.width <= 0 || options.height <= 0 || options.width > 16384 ||
-      options.height > 16384) {
-    return BadInput(err, "--size must be WIDTHxHEIGHT, each 1 to 16384");
+  if (options.width <= 0 || options.height <= 0 || options.width > 8192 || options.height > 8192) {
+    return BadInput(err, "--size must be WIDTHxHEIGHT, each 1 to 8192 pixels");
   }
+  StartupOptions startup;
+  startup.kind = RunKind::Play;
+  startup.scene = options.scene.empty() ? "0" : options.scene;
+  startup.sceneListFile = options.sceneListFile;
+  startup.prefsFile = options.prefsFile;
+  // A bad scene is refused as such, with or without a display.
+  if (auto problem = CheckStartup(startup)) return BadInput(err, *problem);
+
   std::string why;
   if (const char* headless = std::getenv("LAPDASH_HEADLESS"); headless && *headless == '1') {
     return RunHeadless(options, "LAPDASH_HEADLESS=1 asks for no window", out, err);
   }
   if (!Window::DisplayAvailable(why)) return RunHeadless(options, why, out, err);
 
-  RegisterAllKinds();
-  SimOptions sceneOptions;
-  sceneOptions.scene = options.scene.empty() ? "0" : options.scene;
-  sceneOptions.sceneListFile = options.sceneListFile;
-  SceneList list;
-  SceneChoice choice;
-  std::string error;
-  if (!ChooseScene(sceneOptions, list, choice, error)) return BadInput(err, error);
-  if (auto problem = CheckSceneFile(choice.file)) return BadInput(err, *problem);
-
-  PrefsStore prefs(options.prefsFile.empty() ? PrefsStore::DefaultPath() : options.prefsFile);
-  prefs.Load();
-  Random::Shared().Seed(
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-
-  Engine engine;
-  engine.SetPrefs(&prefs);
-  engine.SetSceneList(list);
-  InstallSceneLoader(engine);
-  WindowSettings settings;
-  settings.width = options.width;
-  settings.height = options.height;
-  settings.fullscreen = options.fullscreen;
-  auto host = RenderHost::Open(engine, settings, false, {}, error);
-  if (!host) return RunHeadless(options, error, out, err);
-  if (auto problem = LoadChosenScene(engine, choice)) return BadInput(err, *problem);
+  startup.seed =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  startup.width = options.width;
+  startup.height = options.height;
+  startup.fullscreen = options.fullscreen;
+  startup.window = true;
+  StartupProblem problem;
+  auto run = GameRun::Start(startup, problem);
+  if (!run && problem.badInput) return BadInput(err, problem.line);
+  if (!run) return RunHeadless(options, problem.line, out, err);
 
   const auto started = std::chrono::steady_clock::now();
   std::int64_t frames = 1;
-  while (host->Frame())
+  while (run->Host()->Frame())
     ++frames;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   LogFormat("play: {} frames in {:.1f} s ({:.1f} frames per second)", frames, seconds,
             seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
-  engine.Quit();
+  run->GetEngine().Quit();
   return 0;
 }
 

@@ -1,19 +1,14 @@
 #include "app/shot.h"
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 
-#include "app/kinds.h"
-#include "app/sim_run.h"
+#include "app/option_values.h"
+#include "app/startup.h"
 #include "platform/core/engine.h"
-#include "platform/math/random.h"
-#include "platform/prefs/prefs_store.h"
 #include "platform/render/render_host.h"
+#include "platform/render/render_system.h"
 #include "platform/res/image.h"
 #include "platform/res/image_file.h"
-#include "platform/scene/scene_loader.h"
 
 namespace lapdash {
 namespace {
@@ -26,92 +21,60 @@ int Fail(std::ostream& err, const std::string& line, int status) {
   return status;
 }
 
-// A preferences file of the shot's own, removed when the shot ends: a picture never changes
-// the player's saved game.
-class TemporaryPrefs {
- public:
-  TemporaryPrefs()
-      : path_((std::filesystem::temp_directory_path() /
-               ("lapdash_shot_" + std::to_string(getpid()) + ".prefs"))
-                  .string()) {}
-  ~TemporaryPrefs() {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
-
-bool ParseSize(const std::string& text, int& width, int& height) {
-  const std::size_t x = text.find('x');
-  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
-  auto number = [](const std::string& digits, int& value) {
-    if (digits.empty() || digits.size() > 5) return false;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-    }
-    value = std::stoi(digits);
-    return value >= 1 && value <= 8192;
-  };
-  return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
-}
 
 int RunShot(const ShotOptions& options, std::ostream& out, std::ostream& err) {
   (void)out;
+  if (options.badOption) return Fail(err, *options.badOption, kExitBadInput);
   int width = 0, height = 0;
   if (!ParseSize(options.size, width, height)) {
     return Fail(err,
-                "--size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '" + options.size + "')",
+                "--size must be WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) +
+                    " pixels (got '" + options.size + "')",
                 kExitBadInput);
   }
-  if (!(std::isfinite(options.at) && options.at >= 0.0 && options.at <= 3600.0)) {
-    return Fail(err, "--at must be seconds of game time, 0 to 3600", kExitBadInput);
+  if (!(options.at >= 0.0 && options.at <= kMaxSeconds)) {
+    return Fail(err, "--at must be 0 to 3600 seconds of game time", kExitBadInput);
   }
   for (double t : options.tapTimes) {
-    if (!(std::isfinite(t) && t >= 0.0)) {
-      return Fail(err, "--tap-at times must be seconds, 0 or more", kExitBadInput);
+    if (!(t >= 0.0 && t <= kMaxSeconds)) {
+      return Fail(err, "--tap-at times must be 0 to 3600 seconds", kExitBadInput);
     }
   }
   if (options.out.empty()) return Fail(err, "--out FILE.png is needed", kExitBadInput);
 
-  RegisterAllKinds();
-  SimOptions sceneOptions;
-  sceneOptions.scene = options.scene;
-  sceneOptions.sceneListFile = options.sceneListFile;
-  SceneList list;
-  SceneChoice choice;
-  std::string error;
-  if (!ChooseScene(sceneOptions, list, choice, error)) return Fail(err, error, kExitBadInput);
-  if (auto problem = CheckSceneFile(choice.file)) return Fail(err, *problem, kExitBadInput);
+  StartupOptions startup;
+  startup.kind = RunKind::Shot;
+  startup.scene = options.scene;
+  startup.sceneListFile = options.sceneListFile;
+  startup.prefsFile = options.prefsFile;
+  startup.fixedFrameTime = kShotFrameTime;
+  startup.seed = options.seed;
+  startup.width = width;
+  startup.height = height;
+  startup.window = true;
+  startup.offscreen = true;
+  startup.tapTimes = options.tapTimes;
+  StartupProblem problem;
+  auto run = GameRun::Start(startup, problem);
+  if (!run) return Fail(err, problem.line, problem.badInput ? kExitBadInput : 1);
+  RenderHost& host = *run->Host();
 
-  TemporaryPrefs temporary;
-  PrefsStore prefs(options.prefsFile.empty() ? temporary.Path() : options.prefsFile);
-  prefs.Load();
-  Random::Shared().Seed(options.seed);
-
-  Engine engine(EngineSettings{kShotFrameTime});
-  engine.SetPrefs(&prefs);
-  engine.SetSceneList(list);
-  InstallSceneLoader(engine);
-  WindowSettings settings;
-  settings.width = width;
-  settings.height = height;
-  auto host = RenderHost::Open(engine, settings, true, options.tapTimes, error);
-  if (!host) return Fail(err, error, 1);
-  if (auto problem = LoadChosenScene(engine, choice)) return Fail(err, *problem, kExitBadInput);
-
-  // Frames until the game time reaches the asked moment; at least one, to have a picture.
+  // Frames until the game time reaches the asked moment; at least one, to have a picture. All
+  // but the last go to the null renderer: the game runs the same (the render system still
+  // steps particles), and the GL frames never drawn cannot pile up in the driver.
   const auto frames = std::max<std::int64_t>(
       1, static_cast<std::int64_t>(std::ceil(options.at / kShotFrameTime - 1e-6)));
-  for (std::int64_t i = 0; i < frames; ++i)
-    host->Frame();
+  RenderSystem& render = RenderSystem::Of(run->GetEngine());
+  render.SetBackend(nullptr);
+  for (std::int64_t i = 0; i + 1 < frames; ++i)
+    host.Frame();
+  render.SetBackend(&host.Backend());
+  host.Frame();
 
   Image image;
-  if (!host->ReadFrame(image)) return Fail(err, "cannot read the rendered frame back", 1);
+  std::string error;
+  if (!host.ReadFrame(image)) return Fail(err, "cannot read the rendered frame back", 1);
   if (!WritePngFile(options.out, image, error)) return Fail(err, error, kExitBadInput);
   return 0;
 }

@@ -1,35 +1,22 @@
 #include "app/sim_run.h"
 
-#include <cctype>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <vector>
 
-#include "app/kinds.h"
 #include "app/trace_writer.h"
 #include "app/watch_path.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/math/random.h"
-#include "platform/prefs/prefs_store.h"
-#include "platform/scene/scene_list_file.h"
-#include "platform/scene/scene_loader.h"
+#include "platform/log/log.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
 
 namespace lapdash {
 
 namespace {
 
-bool IsIndex(const std::string& text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-int BadInput(std::ostream& err, const std::string& line) {
-  err << "lapdash sim: " << line << "\n";
+int BadInput(std::ostream& err, const std::string& command, const std::string& line) {
+  err << "lapdash " << command << ": " << line << "\n";
   err.flush();
   return kExitBadInput;
 }
@@ -56,97 +43,89 @@ TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint6
   return s;
 }
 
-}  // namespace
-
-bool ChooseScene(const SimOptions& options, SceneList& list, SceneChoice& choice,
-                 std::string& error) {
-  const std::string listPath =
-      options.sceneListFile.empty() ? DefaultSceneListPath() : options.sceneListFile;
-  const std::string& scene = options.scene;
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(scene, ec)) {
-    choice.file = scene;
-    // The list is only needed for loads the scene asks for later; without it those fail and log.
-    (void)ReadSceneListFile(listPath, list);
-    return true;
+// The scripted press of an option: a fixed window position, or the centre of the UI rectangle
+// of the object at a path as the UI lays it out in the frame of the press.
+std::optional<ScriptedPress> MakePress(Engine& engine, const PressOption& option,
+                                       std::string& error) {
+  ScriptedPress press;
+  press.time = option.time;
+  if (option.path.empty()) {
+    press.locate = [x = option.x, y = option.y](float& px, float& py) {
+      px = x;
+      py = y;
+      return true;
+    };
+    return press;
   }
-  const bool looksLikeFile = scene.find('/') != std::string::npos ||
-                             (scene.size() > 5 && scene.substr(scene.size() - 5) == ".json");
-  if (looksLikeFile) {
-    error = scene + ": cannot read the file (no such file)";
-    return false;
-  }
-  if (auto problem = ReadSceneListFile(listPath, list)) {
-    error = *problem;
-    return false;
-  }
-  std::optional<int> index;
-  if (IsIndex(scene)) {
-    index = std::stoi(scene);
-    if (*index >= static_cast<int>(list.scenes.size())) {
-      error = "scene index " + scene + " is out of range: " + listPath + " has " +
-              std::to_string(list.scenes.size()) + " scenes";
-      return false;
-    }
-  } else {
-    index = list.IndexOf(scene);
-  }
-  if (!index) {
-    std::string names;
-    for (const SceneEntry& entry : list.scenes)
-      names += (names.empty() ? "" : ", ") + entry.name;
-    error = "no scene file or scene of the list is named '" + scene + "' (" + listPath +
-            " has: " + names + ")";
-    return false;
-  }
-  choice.listIndex = *index;
-  choice.file = list.scenes[static_cast<std::size_t>(*index)].file;
-  return true;
-}
-
-std::optional<std::string> LoadChosenScene(Engine& engine, const SceneChoice& choice) {
-  if (choice.listIndex >= 0) {
-    if (!engine.LoadSceneNow(choice.listIndex)) {
-      return choice.file + ": the scene did not load (see the log)";
-    }
+  const std::string where = "--press-at " + option.path + ": ";
+  const SceneObject* object = FindObjectByPath(engine, option.path, error);
+  if (!object) {
+    error = where + error;
     return std::nullopt;
   }
-  return LoadSceneFile(engine, choice.file);
+  if (!object->GetComponent<UiRect>()) {
+    error = where + "object '" + option.path + "' has no UiRect: it is not a UI control";
+    return std::nullopt;
+  }
+  const std::uint64_t id = object->Id();
+  Engine* host = &engine;
+  std::string path = option.path;
+  press.locate = [host, id, path](float& x, float& y) {
+    for (const auto& candidate : host->Objects()) {
+      if (candidate->Id() != id || candidate->IsBeingDestroyed()) continue;
+      const UiRect* rect = candidate->GetComponent<UiRect>();
+      if (!rect || !candidate->ActiveInHierarchy()) break;
+      UiSystem& ui = UiSystem::Of(*host);
+      ui.BuildDrawList(ui.ScreenWidth(), ui.ScreenHeight());  // lays out the frame as drawn
+      const UiBox& box = rect->ScreenBox();
+      x = 0.5f * (box.x0 + box.x1);
+      y = 0.5f * (box.y0 + box.y1);
+      return true;
+    }
+    LogErrorFormat("--press-at {}: the object is gone or hidden; the press is dropped", path);
+    return false;
+  };
+  return press;
 }
 
+}  // namespace
+
 int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  if (auto problem = CheckSimOptions(options)) return BadInput(err, *problem);
-  RegisterAllKinds();
+  if (auto problem = CheckSimOptions(options)) return BadInput(err, options.command, *problem);
 
-  // Everything the input decides is checked before the preferences store is opened.
-  SceneList list;
-  SceneChoice choice;
+  StartupOptions startup;
+  startup.kind = RunKind::Sim;
+  startup.scene = options.scene;
+  startup.sceneListFile = options.sceneListFile;
+  startup.prefsFile = options.prefsFile;
+  startup.fixedFrameTime = options.dt;
+  startup.seed = options.seed;
+  startup.width = options.width;
+  startup.height = options.height;
+  startup.tapTimes = options.tapTimes;
+  StartupProblem problem;
+  auto run = GameRun::Start(startup, problem);
+  if (!run) return BadInput(err, options.command, problem.line);
+  Engine& engine = run->GetEngine();
+
   std::string error;
-  if (!ChooseScene(options, list, choice, error)) return BadInput(err, error);
-  if (auto problem = CheckSceneFile(choice.file)) return BadInput(err, *problem);
-
-  PrefsStore prefs(options.prefsFile.empty() ? PrefsStore::DefaultPath() : options.prefsFile);
-  prefs.Load();
-  Random::Shared().Seed(options.seed);
-
-  Engine engine(EngineSettings{options.dt});
-  engine.SetPrefs(&prefs);
-  engine.SetSceneList(list);
-  InstallSceneLoader(engine);
-  engine.SetInputSource(std::make_unique<ScriptedTaps>(options.tapTimes));
-  if (auto problem = LoadChosenScene(engine, choice)) return BadInput(err, *problem);
-
+  for (const PressOption& option : options.presses) {
+    auto press = MakePress(engine, option, error);
+    if (!press) return BadInput(err, options.command, error);
+    run->Script()->AddPress(std::move(*press));
+  }
   std::vector<WatchedField> watches;
   for (const std::string& path : options.watches) {
     auto watch = WatchedField::Resolve(engine, path, error);
-    if (!watch) return BadInput(err, error);
+    if (!watch) return BadInput(err, options.command, error);
     watches.push_back(std::move(*watch));
   }
 
   std::ofstream traceFile;
   if (!options.traceFile.empty()) {
     traceFile.open(options.traceFile, std::ios::binary | std::ios::trunc);
-    if (!traceFile) return BadInput(err, options.traceFile + ": cannot write the trace file");
+    if (!traceFile)
+      return BadInput(err, options.command, options.traceFile + ": cannot write the trace file");
   }
   TraceWriter trace(options.traceFile.empty() ? out : traceFile);
 

@@ -90,7 +90,7 @@ const BadRunCase kBadRuns[] = {
      "lapdash sim: --watch Spinner.Spinner.speed: Spinner has no field 'speed'"},
     {"WatchNotAPath",
      {"Dev", "--watch", "Spinner"},
-     "lapdash sim: --watch Spinner: expected OBJECT.Component.field"},
+     "lapdash sim: --watch Spinner: expected OBJECT.Component.field or OBJECT.active"},
     {"UnknownSceneName",
      {"Nowhere", "--scenes", "{list}"},
      "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev, "
@@ -100,10 +100,64 @@ const BadRunCase kBadRuns[] = {
      "lapdash sim: scene index 5 is out of range: {list} has 2 scenes"},
     {"ZeroFrameTime",
      {"Dev", "--dt", "0"},
-     "lapdash sim: --dt must be more than 0 and at most 0.333333 seconds"},
+     "lapdash sim: --dt must be 0.0001 to 0.333333 seconds (got 0)"},
     {"FramesNotANumber",
      {"Dev", "--frames", "many"},
-     "lapdash: Could not convert: --frames = many"},
+     "lapdash sim: --frames must be a whole number 0 to 1000000 (got 'many')"},
+    {"FramesTooMany",
+     {"Dev", "--frames", "99999999999999999999999"},
+     "lapdash sim: --frames must be a whole number 0 to 1000000 (got '99999999999999999999999')"},
+    {"SecondsOutOfRange",
+     {"Dev", "--seconds", "1e300"},
+     "lapdash sim: --seconds must be 0 to 3600 seconds (got 1e+300)"},
+    {"SecondsNotANumber",
+     {"Dev", "--seconds", "nan"},
+     "lapdash sim: --seconds must be 0 to 3600 seconds (got nan)"},
+    {"FrameTimeTooSmall",
+     {"Dev", "--dt", "1e-300"},
+     "lapdash sim: --dt must be 0.0001 to 0.333333 seconds (got 1e-300)"},
+    {"SecondsOverFrameTimeTooManyFrames",
+     {"Dev", "--seconds", "3600", "--dt", "0.001"},
+     "lapdash sim: --seconds 3600 at --dt 0.001 is 3600000 frames, more than 1000000"},
+    {"NegativeSeed",
+     {"Dev", "--seed", "-1"},
+     "lapdash sim: --seed must be a whole number 0 to 18446744073709551615 (got '-1')"},
+    {"SeedTooLarge",
+     {"Dev", "--seed", "18446744073709551616"},
+     "lapdash sim: --seed must be a whole number 0 to 18446744073709551615 (got "
+     "'18446744073709551616')"},
+    {"FolderAsScene",
+     {"{fx}"},
+     "lapdash sim: {fx}: cannot read the file (it is a folder, not a scene file)"},
+    {"TapListWithEmptyItem",
+     {"Dev", "--tap-at", "1,,2"},
+     "lapdash sim: --tap-at takes times T1,T2,... each 0 to 3600 seconds (got an empty item in "
+     "'1,,2')"},
+    {"TapTimeOutOfRange",
+     {"Dev", "--tap-at", "1,7200"},
+     "lapdash sim: --tap-at takes times T1,T2,... each 0 to 3600 seconds (got '7200')"},
+    {"SizeNotWxH",
+     {"Dev", "--size", "540x"},
+     "lapdash sim: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '540x')"},
+    {"PressAtNoTime",
+     {"Dev", "--press-at", "Spinner"},
+     "lapdash sim: --press-at takes T:PATH, T seconds 0 to 3600 (got 'Spinner')"},
+    {"PressAtUnknownObject",
+     {"Dev", "--press-at", "1:Nobody"},
+     "lapdash sim: --press-at Nobody: no object is named 'Nobody'"},
+    {"PressAtObjectThatIsNoControl",
+     {"Dev", "--press-at", "1:Spinner"},
+     "lapdash sim: --press-at Spinner: object 'Spinner' has no UiRect: it is not a UI control"},
+    {"PointerAtOutsideTheWindow",
+     {"Dev", "--pointer-at", "1:600,10"},
+     "lapdash sim: --pointer-at 600,10 is outside the 540x960 window"},
+    {"PointerAtNotAPoint",
+     {"Dev", "--pointer-at", "1:5"},
+     "lapdash sim: --pointer-at takes T:X,Y, T seconds 0 to 3600, X and Y window pixels (got "
+     "'1:5')"},
+    {"WatchMissingChild",
+     {"Dev", "--watch", "Spinner/Nope.active"},
+     "lapdash sim: --watch Spinner/Nope.active: 'Spinner' has no child named 'Nope'"},
 };
 
 class BadRunTest : public SimExitTest, public ::testing::WithParamInterface<BadRunCase> {};
@@ -137,6 +191,29 @@ TEST_F(SimExitTest, GoodRunWritesTheTraceFile) {
   EXPECT_EQ(trace.substr(0, trace.find('\n')),
             "{\"frame\":1,\"time\":0.016666668,\"realTime\":0.016666666666666666,"
             "\"timeScale\":0.0,\"tap\":false,\"watch\":{\"Countdown.Countdown.text\":\"3\"}}");
+}
+
+TEST_F(SimExitTest, PlayRefusesBadInputInOneLineAndLeavesPrefsAlone) {
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"play", "--size", "0x960"},
+       "lapdash play: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '0x960')"},
+      {{"play", "--size", "540x960x"},
+       "lapdash play: --size must be WIDTHxHEIGHT, each 1 to 8192 pixels (got '540x960x')"},
+      {{"play", kFixtures},
+       "lapdash play: " + kFixtures + ": cannot read the file (it is a folder, not a scene file)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--prefs", Path("prefs/prefs.json")});
+    const Outcome outcome = Lapdash(args, /*noDisplay=*/true);
+    EXPECT_EQ(outcome.status, 2) << c.expected;
+    EXPECT_EQ(outcome.err, c.expected + "\n");
+    EXPECT_EQ(ReadText(Path("prefs/prefs.json")), kPrefsText);
+    EXPECT_EQ(PrefsFolderListing(), "prefs.json");
+  }
 }
 
 TEST_F(SimExitTest, PlayWithoutAWindowRunsTheSampleAndPrintsTheSummary) {

@@ -1,5 +1,6 @@
 // Headless runs in-process: the trace is the same byte for byte for the same input, and shows
 // the sample scene's routines, taps and delayed calls at work.
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -156,6 +157,30 @@ TEST_F(SimTraceTest, GoodRunFlushesPrefsAndBadWatchWritesNothing) {
   PrefsStore store(options.prefsFile);
   store.Load();
   EXPECT_EQ(store.GetInt("SimRuns"), 1) << "Quit flushed the store at the end of the run";
+}
+
+TEST_F(SimTraceTest, WithoutPrefsOptionTheRunLeavesThePlayersFileAlone) {
+  RegisterKind<PrefsWriter>("PrefsWriter");
+  const std::string scene = Path("writer.json");
+  std::ofstream(scene) << R"({"objects": [{"id": 1, "name": "W",
+                              "components": [{"type": "PrefsWriter"}]}]})";
+  // The player's store lives under XDG_DATA_HOME; point it into the test's folder.
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", Path("prefs").c_str(), 1);
+  ASSERT_EQ(PrefsStore::DefaultPath(), Path("prefs") + "/lapdash/prefs.json");
+  options.scene = scene;
+  options.prefsFile.clear();
+  options.watches.clear();
+  options.frames = 2;
+  options.seconds.reset();
+  Run();
+  EXPECT_EQ(PrefsFolderListing(), "") << "the run wrote a temporary store, not the player's";
+  if (old) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
 }
 
 }  // namespace

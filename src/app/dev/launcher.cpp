@@ -1,7 +1,6 @@
 #include "app/dev/launcher.h"
 
 #include "platform/core/engine.h"
-#include "platform/math/random.h"
 #include "platform/reflect/kind_builder.h"
 
 namespace lapdash {
@@ -19,7 +18,7 @@ void Launcher::Update() {
 
 void Launcher::Launch() {
   ++launches;
-  height = Random::Shared().Range(minHeight, maxHeight);
+  height = GetEngine().GetRandom().Range(minHeight, maxHeight);
   Vector3 position = GetTransform().LocalPosition();
   position.y = height;
   GetTransform().SetLocalPosition(position);

@@ -19,7 +19,7 @@ class Launcher : public Component {
 
   // Reads the tap and schedules or ignores.
   void Update() override;
-  // The delayed call: lifts the object to a random height from the shared generator.
+  // The delayed call: lifts the object to a random height from the engine's generator.
   void Launch();
 };
 

@@ -8,7 +8,7 @@
 
 namespace lapdash {
 
-Engine::Engine(EngineSettings settings) : settings_(settings) {}
+Engine::Engine(EngineSettings settings) : settings_(settings), random_(settings.seed) {}
 
 Engine::~Engine() {
   // Routines first (their frames may point at components), then the objects with their

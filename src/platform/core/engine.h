@@ -1,7 +1,8 @@
 // The engine: owns the scene's objects, runs the frame loop, finds things, loads scenes.
 //
 // Sections: construction and settings; the frame; objects and destruction; finding; scenes;
-// systems; routines and delayed calls (used through Component).
+// systems; random numbers and services; preferences; routines and delayed calls (used through
+// Component).
 #pragma once
 
 #include <functional>
@@ -19,6 +20,8 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/math/random.h"
+#include "platform/services/services.h"
 
 namespace lapdash {
 
@@ -28,6 +31,8 @@ class PrefsStore;
 struct EngineSettings {
   // Seconds of real time per frame in headless runs; unset reads the system clock.
   std::optional<double> fixedFrameTime;
+  // The seed of the engine's random generator (`--seed`; play seeds from the clock).
+  std::uint64_t seed = 0;
 };
 
 // Builds a scene's objects from a scene file; installed by the scene loader.
@@ -141,6 +146,16 @@ class Engine {
     return nullptr;
   }
 
+  // ---- Random numbers and services ----
+
+  // This engine's random generator, seeded from the settings: two engines never share draws.
+  Random& GetRandom() { return random_; }
+  // The outside services (HTTP, the game's backend, sign-in, adverts); the null ones until the
+  // application sets others.
+  const Services& GetServices() const { return services_; }
+  // Sets the services the game reaches (not owned; they must outlive the engine's frames).
+  void SetServices(const Services& services) { services_ = services; }
+
   // ---- Preferences ----
 
   // The preferences store, or null when the application set none.
@@ -205,6 +220,8 @@ class Engine {
   int activeScene_ = -1;
   std::optional<int> requestedScene_;
   PrefsStore* prefs_ = nullptr;
+  Random random_;
+  Services services_ = Services::Null();
   bool quitDone_ = false;
 };
 

@@ -56,9 +56,4 @@ float Random::Value() {
   return static_cast<float>(NextU32() >> 8u) / 16777215.0f;
 }
 
-Random& Random::Shared() {
-  static Random shared;
-  return shared;
-}
-
 }  // namespace lapdash

@@ -26,9 +26,6 @@ class Random {
   // A uniform float in [0, 1], both ends included (a 24-bit grid, exact in float).
   float Value();
 
-  // The generator game code and the headless harness share; the harness seeds it per run.
-  static Random& Shared();
-
  private:
   static constexpr std::uint64_t kDefaultStream = 0x4c415044415348ull;
 

@@ -115,14 +115,5 @@ TEST(RandomTest, FloatDrawsStayInTheClosedRange) {
   EXPECT_EQ(random.Range(4.0f, 4.0f), 4.0f);
 }
 
-TEST(RandomTest, SharedIsOneGeneratorThatSeedingRestarts) {
-  Random& shared = Random::Shared();
-  EXPECT_EQ(&shared, &Random::Shared());
-  shared.Seed(2024);
-  Random fresh(2024);
-  for (int i = 0; i < 10; ++i)
-    EXPECT_EQ(Random::Shared().NextU32(), fresh.NextU32());
-}
-
 }  // namespace
 }  // namespace lapdash

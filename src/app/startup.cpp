@@ -1,0 +1,205 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+
+#include "app/kinds.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/render/render_host.h"
+#include "platform/scene/scene_list_file.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/services/services.h"
+#include "platform/ui/ui_system.h"
+
+namespace lapdash {
+
+namespace {
+
+bool IsIndex(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// What a path names when it is not a readable file, in the words of an error line.
+std::string WhatIsThere(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) return "it is a folder, not a scene file";
+  if (std::filesystem::exists(status)) return "it is not a regular file";
+  return "no such file";
+}
+
+std::optional<std::string> LoadChosenScene(Engine& engine, const SceneChoice& choice) {
+  if (choice.listIndex >= 0) {
+    if (!engine.LoadSceneNow(choice.listIndex)) {
+      return choice.file + ": the scene did not load (see the log)";
+    }
+    return std::nullopt;
+  }
+  return LoadSceneFile(engine, choice.file);
+}
+
+}  // namespace
+
+bool ChooseScene(const std::string& scene, const std::string& sceneListFile, SceneList& list,
+                 SceneChoice& choice, std::string& error) {
+  const std::string listPath = sceneListFile.empty() ? DefaultSceneListPath() : sceneListFile;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(scene, ec)) {
+    choice.file = scene;
+    // The list is only needed for loads the scene asks for later; without it those fail and log.
+    (void)ReadSceneListFile(listPath, list);
+    return true;
+  }
+  const bool looksLikeFile = scene.find('/') != std::string::npos ||
+                             (scene.size() > 5 && scene.substr(scene.size() - 5) == ".json") ||
+                             std::filesystem::exists(scene, ec);
+  if (looksLikeFile) {
+    error = scene + ": cannot read the file (" + WhatIsThere(scene) + ")";
+    return false;
+  }
+  if (auto problem = ReadSceneListFile(listPath, list)) {
+    error = *problem;
+    return false;
+  }
+  std::optional<int> index;
+  if (IsIndex(scene)) {
+    index = std::stoi(scene);
+    if (*index >= static_cast<int>(list.scenes.size())) {
+      error = "scene index " + scene + " is out of range: " + listPath + " has " +
+              std::to_string(list.scenes.size()) + " scenes";
+      return false;
+    }
+  } else {
+    index = list.IndexOf(scene);
+  }
+  if (!index) {
+    std::string names;
+    for (const SceneEntry& entry : list.scenes)
+      names += (names.empty() ? "" : ", ") + entry.name;
+    error = "no scene file or scene of the list is named '" + scene + "' (" + listPath +
+            " has: " + names + ")";
+    return false;
+  }
+  choice.listIndex = *index;
+  choice.file = list.scenes[static_cast<std::size_t>(*index)].file;
+  return true;
+}
+
+// A file of the run's own in the temporary folder, removed when the run ends.
+struct GameRun::TemporaryFile {
+  std::string path;
+  explicit TemporaryFile(const std::string& stem) {
+    static std::atomic<int> counter{0};
+    path = (std::filesystem::temp_directory_path() /
+            (stem + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".json"))
+               .string();
+  }
+  ~TemporaryFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
+// The implementations behind the engine's Services. Every run gets the null ones today; the
+// online implementations (the HTTP client with the embedded backend, sign-in, the advert
+// network) plug in here for RunKind::Play, while sim and shot keep the null ones.
+struct GameRun::OwnedServices {
+  NullHttpClient http;
+  NullGameBackend backend;
+  NullSignIn signIn;
+  NullAdNetwork ads;
+  Services View() { return Services{&http, &backend, &signIn, &ads}; }
+};
+
+GameRun::GameRun() = default;
+
+GameRun::~GameRun() {
+  host_.reset();  // the window goes before the engine it draws
+  engine_.reset();
+}
+
+namespace {
+
+// Registers the kinds, finds the scene and checks its file.
+std::optional<std::string> Prepare(const StartupOptions& options, SceneList& list,
+                                   SceneChoice& choice) {
+  RegisterAllKinds();
+  std::string error;
+  if (!ChooseScene(options.scene, options.sceneListFile, list, choice, error)) return error;
+  return CheckSceneFile(choice.file);
+}
+
+}  // namespace
+
+std::optional<std::string> CheckStartup(const StartupOptions& options) {
+  SceneList list;
+  SceneChoice choice;
+  return Prepare(options, list, choice);
+}
+
+std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupProblem& problem) {
+  problem = {};
+  // Everything the input decides, before anything is opened.
+  SceneList list;
+  SceneChoice choice;
+  if (auto bad = Prepare(options, list, choice)) {
+    problem.line = *bad;
+    return nullptr;
+  }
+
+  std::unique_ptr<GameRun> run(new GameRun());
+  std::string prefsPath = options.prefsFile;
+  if (prefsPath.empty() && options.kind == RunKind::Play) prefsPath = PrefsStore::DefaultPath();
+  if (prefsPath.empty()) {
+    run->temporaryPrefs_ = std::make_unique<TemporaryFile>("lapdash_prefs");
+    prefsPath = run->temporaryPrefs_->path;
+  }
+  run->prefs_ = std::make_unique<PrefsStore>(prefsPath);
+  run->prefs_->Load();
+  run->services_ = std::make_unique<OwnedServices>();
+
+  EngineSettings settings;
+  settings.fixedFrameTime = options.fixedFrameTime;
+  settings.seed = options.seed;
+  run->engine_ = std::make_unique<Engine>(settings);
+  Engine& engine = *run->engine_;
+  engine.SetPrefs(run->prefs_.get());
+  engine.SetServices(run->services_->View());
+  engine.SetSceneList(list);
+  InstallSceneLoader(engine);
+
+  if (options.window) {
+    WindowSettings window;
+    window.width = options.width;
+    window.height = options.height;
+    window.fullscreen = options.fullscreen;
+    run->host_ =
+        RenderHost::Open(engine, window, options.offscreen, options.tapTimes, problem.line);
+    if (!run->host_) {
+      problem.badInput = false;
+      return nullptr;
+    }
+  } else {
+    // Headless: the null renderer, scripted input, and the UI laid out for a window this size.
+    auto script = std::make_unique<ScriptedInput>(options.tapTimes);
+    run->script_ = script.get();
+    engine.SetInputSource(std::move(script));
+    UiSystem::Of(engine).SetScreenSize(options.width, options.height);
+  }
+
+  if (auto bad = LoadChosenScene(engine, choice)) {
+    problem.line = *bad;
+    return nullptr;
+  }
+  return run;
+}
+
+}  // namespace lapdash

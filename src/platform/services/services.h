@@ -1,0 +1,25 @@
+// The outside services the game reaches through its engine: HTTP, the game's backend, sign-in
+// and adverts. The start-up of the executable holds the implementations; headless runs and
+// tests get the null ones, which answer honestly that nothing is there.
+#pragma once
+
+#include "platform/services/ad_network.h"
+#include "platform/services/game_backend.h"
+#include "platform/services/http_client.h"
+#include "platform/services/sign_in.h"
+
+namespace lapdash {
+
+// One run's services (not owned; each is never null).
+struct Services {
+  HttpClient* http;
+  GameBackend* backend;
+  SignIn* signIn;
+  AdNetwork* ads;
+
+  // The null services: no network, no server, nobody signed in, no advert filled. They keep no
+  // state, so every engine may share them.
+  static Services Null();
+};
+
+}  // namespace lapdash

@@ -1,0 +1,76 @@
+// Each engine draws from its own generator, and reaches the null services until it is given
+// others.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/services/services.h"
+
+namespace lapdash::testing {
+namespace {
+
+// Draws one random integer per frame from its engine's generator.
+class Drawer : public Component {
+ public:
+  std::vector<int> draws;
+  void Update() override { draws.push_back(GetEngine().GetRandom().Range(0, 1000000)); }
+};
+
+std::vector<int> RunDrawer(Engine& engine, Drawer& drawer, int frames) {
+  for (int i = 0; i < frames; ++i)
+    engine.Frame();
+  return drawer.draws;
+}
+
+TEST(EngineRandomTest, SameSeedSameDrawsAndEnginesDoNotDisturbEachOther) {
+  Engine alone(EngineSettings{1.0 / 60.0, 42});
+  Drawer& aloneDrawer = *alone.CreateObject("D").AddComponent<Drawer>();
+  const std::vector<int> expected = RunDrawer(alone, aloneDrawer, 20);
+
+  // Two engines with the seed of the first, run interleaved, and a third with another seed
+  // drawing in between: each sees exactly the sequence the lone engine saw.
+  Engine a(EngineSettings{1.0 / 60.0, 42});
+  Engine b(EngineSettings{1.0 / 60.0, 42});
+  Engine other(EngineSettings{1.0 / 60.0, 7});
+  Drawer& da = *a.CreateObject("D").AddComponent<Drawer>();
+  Drawer& db = *b.CreateObject("D").AddComponent<Drawer>();
+  Drawer& dother = *other.CreateObject("D").AddComponent<Drawer>();
+  for (int i = 0; i < 20; ++i) {
+    a.Frame();
+    other.Frame();
+    other.GetRandom().NextU32();
+    b.Frame();
+  }
+  EXPECT_EQ(da.draws, expected);
+  EXPECT_EQ(db.draws, expected);
+  EXPECT_NE(dother.draws, expected) << "another seed draws another sequence";
+  EXPECT_EQ(Random(42).Range(0, 1000000), expected.front()) << "the engine's seed is the seed";
+}
+
+TEST(EngineServicesTest, NullServicesAnswerThatNothingIsThere) {
+  Engine engine;
+  const Services& services = engine.GetServices();
+  int answers = 0;
+  services.http->Send({"GET", "http://127.0.0.1/scores", {}, ""}, [&](const HttpResponse& r) {
+    ++answers;
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.error.empty());
+  });
+  services.signIn->Begin([&](const std::optional<SignedInPlayer>& player, const std::string& e) {
+    ++answers;
+    EXPECT_FALSE(player.has_value());
+    EXPECT_FALSE(e.empty());
+  });
+  services.ads->Show(AdKind::Rewarded, [&](AdOutcome outcome) {
+    ++answers;
+    EXPECT_EQ(outcome, AdOutcome::NotFilled);
+  });
+  EXPECT_EQ(answers, 3) << "each null service answers once, at once";
+  EXPECT_FALSE(services.signIn->Player().has_value());
+  EXPECT_EQ(services.backend->BaseUrl(), "");
+}
+
+}  // namespace
+}  // namespace lapdash::testing
