@@ -3,7 +3,6 @@
 #include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sdl_input_source.h"
-
 #include "platform/ui/ui_system.h"
 
 namespace lapdash {
