@@ -15,7 +15,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_effect.h"
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/render/render_system.h"
 
 namespace lapdash {

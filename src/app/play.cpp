@@ -9,7 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/math/random.h"
 #include "platform/prefs/prefs_store.h"
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/scene/scene_loader.h"
 
 namespace lapdash {

@@ -10,7 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/math/random.h"
 #include "platform/prefs/prefs_store.h"
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/res/image.h"
 #include "platform/res/image_file.h"
 #include "platform/scene/scene_loader.h"

@@ -202,7 +202,7 @@ const IndexedMesh& MeshIndexed(MeshKind kind, int lod) {
 }
 
 int MeshLodForPixels(float pixels) {
-  // Where a coarser cut moves the outline by under a pixel (8 segments: 0.08 of the radius,
+  // Where a coarser cut moves the outline by under half a pixel (8 segments: 0.08 of the radius,
   // 6 segments: 0.13).
   if (!(pixels < kMeshLodPixels[0])) return 0;
   return pixels >= kMeshLodPixels[1] ? 1 : 2;

@@ -27,7 +27,7 @@ struct MeshVertex {
 inline constexpr int kMeshLods = 3;
 // The on-screen size in pixels (a mesh's largest extent) from which levels 0 and 1 are used;
 // smaller meshes take level 2.
-inline constexpr float kMeshLodPixels[2] = {16.0f, 6.0f};
+inline constexpr float kMeshLodPixels[2] = {12.0f, 5.0f};
 
 // The level of detail for a mesh this many pixels across on screen (NaN or infinity: 0).
 int MeshLodForPixels(float pixels);

@@ -105,10 +105,10 @@ TEST_P(MeshShapeTest, WeldedFormHasTheSameTrianglesWithSharedCorners) {
 
 TEST(MeshLodTest, SmallerOnScreenTakesCoarserCuts) {
   const std::pair<float, int> cases[] = {{1000.0f, 0},
-                                         {16.0f, 0},
-                                         {15.9f, 1},
-                                         {6.0f, 1},
-                                         {5.9f, 2},
+                                         {12.0f, 0},
+                                         {11.9f, 1},
+                                         {5.0f, 1},
+                                         {4.9f, 2},
                                          {0.0f, 2},
                                          {std::numeric_limits<float>::infinity(), 0},
                                          {std::numeric_limits<float>::quiet_NaN(), 0}};

@@ -1,6 +1,7 @@
 // A button over the running player's runner: a pointer press the button takes runs the button
 // and is no tap (the runner does not jump); a press elsewhere and Space still make it jump.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/ui/ui_button.h"
@@ -47,6 +48,10 @@ struct PressCase {
   bool jumps;
   int pauses;  // presses of the button
 };
+
+void PrintTo(const PressCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class UiPressOverRunnerTest : public PlayerSceneTest,
                               public ::testing::WithParamInterface<PressCase> {};

@@ -1,4 +1,4 @@
-#include "platform/render/gl_backend.h"
+#include "platform/render/gl/gl_backend.h"
 
 #include <epoxy/gl.h>
 
@@ -10,7 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/log/log.h"
-#include "platform/render/shaders.h"
+#include "platform/render/gl/shaders.h"
 #include "platform/res/image.h"
 
 namespace lapdash {
