@@ -27,6 +27,24 @@ bool IsShown(const Component& c) {
   return c.IsEnabled() && c.GetObject().ActiveInHierarchy() && !c.IsBeingDestroyed();
 }
 
+// Whether an object or one below it draws a mesh: a mover whose runner switched off every
+// renderer of its model (riding a pole) casts no shadow. Stops at the first one found, which is
+// near the top of a shown runner.
+bool ShowsMesh(const Transform& transform) {
+  const SceneObject& object = transform.GetObject();
+  if (!object.ActiveInHierarchy() || object.IsBeingDestroyed()) return false;
+  for (const auto& component : object.Components()) {
+    if (component->IsEnabled() && !component->IsBeingDestroyed() &&
+        dynamic_cast<const MeshRenderer*>(component.get())) {
+      return true;
+    }
+  }
+  for (const Transform* child : transform.Children()) {
+    if (ShowsMesh(*child)) return true;
+  }
+  return false;
+}
+
 // The soft round texture of blob shadows and dust: white, alpha falling off from the centre.
 std::unique_ptr<Image> MakeBlobImage() {
   auto image = std::make_unique<Image>();
@@ -519,24 +537,6 @@ void RenderSystem::CollectSprites() {
     AppendQuad(frame_.worldBlend, corner, uv, PackColor(sprite->color));
     AddToRuns(frame_.worldRuns, frame_.worldBlend, image, tiled);
   }
-}
-
-// Whether an object or one below it draws a mesh: a mover whose runner switched off every
-// renderer of its model (riding a pole) casts no shadow. Stops at the first one found, which is
-// near the top of a shown runner.
-static bool ShowsMesh(const Transform& transform) {
-  const SceneObject& object = transform.GetObject();
-  if (!object.ActiveInHierarchy() || object.IsBeingDestroyed()) return false;
-  for (const auto& component : object.Components()) {
-    if (component->IsEnabled() && !component->IsBeingDestroyed() &&
-        dynamic_cast<const MeshRenderer*>(component.get())) {
-      return true;
-    }
-  }
-  for (const Transform* child : transform.Children()) {
-    if (ShowsMesh(*child)) return true;
-  }
-  return false;
 }
 
 void RenderSystem::CollectShadows() {
