@@ -4,18 +4,20 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
 #include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_effect.h"
-#include "platform/render/render_host.h"
 #include "platform/render/render_system.h"
 
 namespace lapdash {
@@ -30,6 +32,7 @@ class CountingBackend : public RenderBackend {
   void SetStaticBatch(int, std::span<const LitVertex> vertices,
                       std::span<const std::uint32_t>) override {
     uploadedVertices += static_cast<std::int64_t>(vertices.size());
+    ++uploads;
   }
   void ReleaseStaticBatch(int) override {}
   void Draw(const RenderFrame& frame) override {
@@ -38,6 +41,7 @@ class CountingBackend : public RenderBackend {
   }
   RenderStats Stats() const override { return {}; }
   std::int64_t uploadedVertices = 0;
+  std::int64_t uploads = 0;
   int drawCalls = 0;
 };
 
@@ -97,27 +101,37 @@ void BM_RenderSubmission(benchmark::State& state) {
   system.SetBackend(&backend);
   const int moving = static_cast<int>(state.range(0));
   const int movers = static_cast<int>(state.range(1));
+  const bool cameraRuns = state.range(2) != 0;
   BuildLevel(engine, moving, movers);
   engine.Frame();  // the first frame builds the static batches
+  Transform& eye = engine.FindObject("Camera")->GetTransform();
+  const std::int64_t uploadsBefore = backend.uploads;
   float t = 0;
   std::int64_t frames = 0;
   for (auto _ : state) {
-    if (moving > 0) {
+    if (moving > 0 || cameraRuns) {
       state.PauseTiming();
-      MovePieces(engine, t += 0.01f);
+      if (moving > 0) MovePieces(engine, t += 0.01f);
+      // Down the track at the runner's 17 units a second, starting again at the end.
+      if (cameraRuns) {
+        eye.SetPosition({0, 6, std::fmod(static_cast<float>(frames) * 17.0f / 60.0f, 1200.0f) - 8});
+      }
       state.ResumeTiming();
     }
     system.OnRender();
     ++frames;
   }
+  state.counters["batch_uploads_per_frame"] =
+      static_cast<double>(backend.uploads - uploadsBefore) / static_cast<double>(frames);
   state.counters["draw_calls"] = backend.drawCalls;
   state.counters["static_batches"] = system.StaticBatchCount();
   state.counters["moving_vertices"] = static_cast<double>(system.LastFrame().litVertices.size());
 }
 BENCHMARK(BM_RenderSubmission)
-    ->Args({0, 0})
-    ->Args({20, 8})
-    ->ArgNames({"moving", "movers"})
+    ->Args({0, 0, 0})
+    ->Args({20, 8, 0})
+    ->Args({20, 8, 1})
+    ->ArgNames({"moving", "movers", "camera_runs"})
     ->Unit(benchmark::kMicrosecond);
 
 // Whole frames (engine frame, submission, GL drawing and waiting for the rasterizer to finish)

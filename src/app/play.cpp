@@ -7,8 +7,8 @@
 #include "app/startup.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
-#include "platform/render/render_host.h"
-#include "platform/render/window.h"
+#include "platform/render/gl/render_host.h"
+#include "platform/render/gl/window.h"
 
 namespace lapdash {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/option_values.h"
 #include "app/startup.h"
 #include "platform/core/engine.h"
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/render/render_system.h"
 #include "platform/res/image.h"
 #include "platform/res/image_file.h"

@@ -9,7 +9,7 @@
 #include "app/kinds.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs_store.h"
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/scene/scene_list_file.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/services.h"

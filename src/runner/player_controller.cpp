@@ -154,7 +154,7 @@ void PlayerController::Update() {
   }
 
   // A pointer tap (not Space) lets go of a climbing bar.
-  if (GetEngine().GetInput().GetPointerDown() && hanged) {
+  if (GetEngine().GetInput().PointerTap() && hanged) {
     hanged = false;
     const Vector3 f = Facing();
     moveVector = {10.0f * f.x, 4.0f * jumpFroce, f.z};

@@ -62,7 +62,7 @@ void Engine::PollInput() {
   input_.BeginFrame();
   if (inputSource_) inputSource_->Poll(input_, time_.time);
   for (std::size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->OnInput();
+    systems_[i].second->OnInput(input_);
 }
 
 void Engine::ApplySceneLoadRequest() {

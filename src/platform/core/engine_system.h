@@ -5,14 +5,16 @@ namespace lapdash {
 
 class Component;
 class Engine;
+class Input;
 class SceneObject;
 
 // Engine-wide services with their own per-frame work; one instance of each kind per Engine.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  // After input is polled each frame: where the UI routes presses and typing.
-  virtual void OnInput() {}
+  // After input is polled each frame, before any game code: where the UI routes presses and
+  // typing and claims the pointer presses it takes (Input::ClaimPointer).
+  virtual void OnInput(Input& input) { (void)input; }
   // After each physics step's per-step calls: where trigger events are found and delivered.
   virtual void OnFixedStepEnd() {}
   // The tween phase, after routines.

@@ -8,6 +8,7 @@ void Input::BeginFrame() {
   std::fill(std::begin(keysDown_), std::end(keysDown_), false);
   pointerDown_ = false;
   pointerUp_ = false;
+  pointerClaimed_ = false;
   textTyped_.clear();
 }
 

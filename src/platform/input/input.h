@@ -19,7 +19,8 @@ class Input {
   bool GetKeyDown(Key key) const { return keysDown_[Index(key)]; }
   // The key is held.
   bool GetKey(Key key) const { return keysHeld_[Index(key)]; }
-  // The primary pointer (the first touch or the left mouse button) went down in this frame.
+  // The primary pointer (the first touch or the left mouse button) went down in this frame,
+  // whether or not the UI took the press (game code asks PointerTap or Tap instead).
   bool GetPointerDown() const { return pointerDown_; }
   // The primary pointer is held.
   bool GetPointer() const { return pointerHeld_; }
@@ -31,8 +32,12 @@ class Input {
   float PointerY() const { return pointerY_; }
   // UTF-8 text typed in this frame (text input events), in typing order.
   const std::string& TextTyped() const { return textTyped_; }
-  // The tap: the Space key or the primary pointer went down in this frame.
-  bool Tap() const { return GetKeyDown(Key::Space) || pointerDown_; }
+  // The primary pointer went down in this frame and the UI did not take the press.
+  bool PointerTap() const { return pointerDown_ && !pointerClaimed_; }
+  // Whether the UI took this frame's pointer press (it landed on a control or a panel).
+  bool PointerClaimed() const { return pointerClaimed_; }
+  // The tap: the Space key went down, or the primary pointer went down off the UI, in this frame.
+  bool Tap() const { return GetKeyDown(Key::Space) || PointerTap(); }
 
   // Clears the per-frame events; held states stay. Called at the start of the input phase.
   void BeginFrame();
@@ -48,6 +53,9 @@ class Input {
   void MovePointer(float x, float y);
   // A source reports typed text (UTF-8).
   void TypeText(std::string_view text);
+  // The UI takes this frame's pointer press, in the input phase before any game code runs: it is
+  // no tap for the game.
+  void ClaimPointer() { pointerClaimed_ = pointerDown_; }
 
  private:
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
@@ -56,6 +64,7 @@ class Input {
   bool pointerDown_ = false;
   bool pointerHeld_ = false;
   bool pointerUp_ = false;
+  bool pointerClaimed_ = false;
   float pointerX_ = 0.0f;
   float pointerY_ = 0.0f;
   std::string textTyped_;

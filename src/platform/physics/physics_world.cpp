@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
+#include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/overlap.h"
 #include "platform/physics/ray_cast.h"
@@ -104,6 +105,8 @@ void PhysicsWorld::Register(Collider& collider) {
   proxy.watch = watched->self;
   watched->proxies.push_back(index);
   if (proxy.mover && watched->movers++ == 0) moverWatched_.push_back(watched->self);
+  proxy.characterMover = proxy.mover ? dynamic_cast<CharacterMover*>(&collider) : nullptr;
+  if (proxy.characterMover) movers_.push_back(proxy.characterMover);
   ++registeredCount_;
   RefreshProxy(index, false);
 }
@@ -119,6 +122,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
   Watched* watched = watched_[static_cast<std::size_t>(proxy.watch)].get();
   std::erase(watched->proxies, index);
   if (proxy.mover && --watched->movers == 0) std::erase(moverWatched_, proxy.watch);
+  if (proxy.characterMover) std::erase(movers_, proxy.characterMover);
   if (watched->proxies.empty()) {
     watched->transform->SetChangeHook(nullptr, nullptr);
     std::erase(movedTransforms_, watched);

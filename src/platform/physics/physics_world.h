@@ -19,6 +19,7 @@
 
 namespace lapdash {
 
+class CharacterMover;
 class Collider;
 class Engine;
 class SceneObject;
@@ -91,6 +92,8 @@ class PhysicsWorld : public EngineSystem {
 
   // The number of registered (enabled) colliders.
   int ColliderCount() const { return registeredCount_; }
+  // The enabled character movers, in no set order (kept as they are enabled and disabled).
+  const std::vector<CharacterMover*>& Movers() const { return movers_; }
   // The number of colliders in the moving broadphase set (moved in the last second of steps).
   int MovingCount();
 
@@ -120,6 +123,7 @@ class PhysicsWorld : public EngineSystem {
     bool trigger = false;           // isTrigger as of the last refresh
     bool dirty = false;             // settings changed since the last refresh
     bool mover = false;             // the collider is a character mover
+    CharacterMover* characterMover = nullptr;  // the collider as one, when it is that kind
   };
 
   // A transform with registered colliders: the context of its change hook. Every collider on
@@ -189,6 +193,7 @@ class PhysicsWorld : public EngineSystem {
   std::vector<std::unique_ptr<Watched>> watched_;  // stable addresses: hook contexts
   std::vector<std::int32_t> freeWatched_;
   std::vector<std::int32_t> moverWatched_;  // watched_ entries that hold a mover
+  std::vector<CharacterMover*> movers_;     // registered character movers
   std::vector<Watched*> movedTransforms_;   // changed since the last refresh
   std::vector<std::int32_t> changed_;       // proxies whose settings changed since then
   std::vector<std::int32_t> moving_;        // proxies in the moving trees

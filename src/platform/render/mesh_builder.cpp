@@ -15,8 +15,13 @@ namespace lapdash {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 16;  // around curved meshes
-constexpr int kRings = 8;      // from pole to pole of a sphere (even: the capsule splits it)
+
+// How finely the round meshes are cut at each level of detail.
+struct Detail {
+  int segments;  // around curved meshes
+  int rings;     // from pole to pole of a sphere (even: the capsule splits it)
+};
+constexpr Detail kDetail[kMeshLods] = {{16, 8}, {8, 4}, {6, 2}};
 
 Vector3 Normalize(Vector3 v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -68,9 +73,9 @@ std::vector<MeshVertex> BuildWedge() {
   return out;
 }
 
-// A point on a circle of radius 0.5 in the x-z plane at segment i, at height y.
-Vector3 Ring(int i, float y, float radius = 0.5f) {
-  const float a = 2.0f * kPi * static_cast<float>(i) / kSegments;
+// A point on a circle of radius 0.5 in the x-z plane at segment i of segments, at height y.
+Vector3 Ring(int i, int segments, float y, float radius = 0.5f) {
+  const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
   return {std::cos(a) * radius, y, std::sin(a) * radius};
 }
 
@@ -85,10 +90,11 @@ void SmoothTriangle(std::vector<MeshVertex>& out, MeshVertex a, MeshVertex b, Me
   out.push_back(c);
 }
 
-std::vector<MeshVertex> BuildCylinder() {
+std::vector<MeshVertex> BuildCylinder(int segments) {
   std::vector<MeshVertex> out;
-  for (int i = 0; i < kSegments; ++i) {
-    const Vector3 b0 = Ring(i, -1), b1 = Ring(i + 1, -1), t0 = Ring(i, 1), t1 = Ring(i + 1, 1);
+  for (int i = 0; i < segments; ++i) {
+    const Vector3 b0 = Ring(i, segments, -1), b1 = Ring(i + 1, segments, -1);
+    const Vector3 t0 = Ring(i, segments, 1), t1 = Ring(i + 1, segments, 1);
     const Vector3 n0 = Normalize({b0.x, 0, b0.z}), n1 = Normalize({b1.x, 0, b1.z});
     SmoothTriangle(out, {b0, n0}, {t0, n0}, {t1, n1});
     SmoothTriangle(out, {b0, n0}, {t1, n1}, {b1, n1});
@@ -100,19 +106,21 @@ std::vector<MeshVertex> BuildCylinder() {
 
 // A sphere of radius 0.5 split at its equator, the halves lifted by +halfGap and -halfGap with a
 // band between them (halfGap 0: a sphere; 0.5: the capsule of height 2).
-std::vector<MeshVertex> BuildRounded(float halfGap) {
+std::vector<MeshVertex> BuildRounded(float halfGap, Detail detail) {
+  const int segments = detail.segments, rings = detail.rings;
   struct Row {
     int ring;    // 0 at the top pole, kRings at the bottom one
     float lift;  // how far the row is moved along y
   };
   std::vector<Row> rows;
-  for (int ring = 0; ring <= kRings / 2; ++ring)
+  for (int ring = 0; ring <= rings / 2; ++ring)
     rows.push_back({ring, halfGap});
-  for (int ring = halfGap > 0 ? kRings / 2 : kRings / 2 + 1; ring <= kRings; ++ring)
+  for (int ring = halfGap > 0 ? rings / 2 : rings / 2 + 1; ring <= rings; ++ring)
     rows.push_back({ring, -halfGap});
-  auto vertex = [](Row row, int segment) {
-    const float polar = kPi * static_cast<float>(row.ring) / kRings;
-    const Vector3 onSphere = Ring(segment, std::cos(polar) * 0.5f, std::sin(polar) * 0.5f);
+  auto vertex = [&](Row row, int segment) {
+    const float polar = kPi * static_cast<float>(row.ring) / static_cast<float>(rings);
+    const Vector3 onSphere =
+        Ring(segment, segments, std::cos(polar) * 0.5f, std::sin(polar) * 0.5f);
     return MeshVertex{onSphere + Vector3{0, row.lift, 0}, Normalize(onSphere)};
   };
   auto area = [](const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
@@ -121,7 +129,7 @@ std::vector<MeshVertex> BuildRounded(float halfGap) {
   };
   std::vector<MeshVertex> out;
   for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
       const MeshVertex a = vertex(rows[j], s), b = vertex(rows[j], s + 1);
       const MeshVertex c = vertex(rows[j + 1], s), d = vertex(rows[j + 1], s + 1);
       // The pole rows collapse to a point: drop the triangles with no area there.
@@ -132,50 +140,72 @@ std::vector<MeshVertex> BuildRounded(float halfGap) {
   return out;
 }
 
-std::vector<MeshVertex> Build(MeshKind kind) {
+std::vector<MeshVertex> Build(MeshKind kind, Detail detail) {
   switch (kind) {
     case MeshKind::Box:
       return BuildBox();
     case MeshKind::Wedge:
       return BuildWedge();
     case MeshKind::Cylinder:
-      return BuildCylinder();
+      return BuildCylinder(detail.segments);
     case MeshKind::Capsule:
-      return BuildRounded(0.5f);
+      return BuildRounded(0.5f, detail);
     case MeshKind::Sphere:
-      return BuildRounded(0.0f);
+      return BuildRounded(0.0f, detail);
   }
   return BuildBox();
 }
 
-}  // namespace
+constexpr std::size_t kKinds = 5;
 
-const std::vector<MeshVertex>& MeshTriangles(MeshKind kind) {
-  static const std::array<std::vector<MeshVertex>, 5> meshes = {
-      Build(MeshKind::Box), Build(MeshKind::Wedge), Build(MeshKind::Cylinder),
-      Build(MeshKind::Capsule), Build(MeshKind::Sphere)};
-  const auto index = static_cast<std::size_t>(kind);
-  return meshes[index < meshes.size() ? index : 0];
+// A mesh kind and level of detail as an index into the kept meshes (out of range: the box, the
+// nearest level).
+std::size_t MeshSlot(MeshKind kind, int lod) {
+  const auto k = static_cast<std::size_t>(kind);
+  return (k < kKinds ? k : 0) * kMeshLods +
+         static_cast<std::size_t>(std::clamp(lod, 0, kMeshLods - 1));
 }
 
-const IndexedMesh& MeshIndexed(MeshKind kind) {
-  static const std::array<IndexedMesh, 5> meshes = [] {
-    std::array<IndexedMesh, 5> built;
-    for (std::size_t k = 0; k < built.size(); ++k) {
+}  // namespace
+
+const std::vector<MeshVertex>& MeshTriangles(MeshKind kind, int lod) {
+  static const std::array<std::vector<MeshVertex>, kKinds* kMeshLods> meshes = [] {
+    std::array<std::vector<MeshVertex>, kKinds * kMeshLods> built;
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      for (int l = 0; l < kMeshLods; ++l)
+        built[MeshSlot(static_cast<MeshKind>(k), l)] = Build(static_cast<MeshKind>(k), kDetail[l]);
+    }
+    return built;
+  }();
+  return meshes[MeshSlot(kind, lod)];
+}
+
+const IndexedMesh& MeshIndexed(MeshKind kind, int lod) {
+  static const std::array<IndexedMesh, kKinds* kMeshLods> meshes = [] {
+    std::array<IndexedMesh, kKinds * kMeshLods> built;
+    for (std::size_t slot = 0; slot < built.size(); ++slot) {
       // Welding exact duplicates: flat faces share their corners, round surfaces their rings.
       std::map<std::tuple<float, float, float, float, float, float>, std::uint32_t> seen;
-      for (const MeshVertex& v : MeshTriangles(static_cast<MeshKind>(k))) {
+      const auto kind = static_cast<MeshKind>(slot / kMeshLods);
+      for (const MeshVertex& v : MeshTriangles(kind, static_cast<int>(slot % kMeshLods))) {
         const auto key = std::make_tuple(v.position.x, v.position.y, v.position.z, v.normal.x,
                                          v.normal.y, v.normal.z);
-        auto [at, added] = seen.emplace(key, static_cast<std::uint32_t>(built[k].vertices.size()));
-        if (added) built[k].vertices.push_back(v);
-        built[k].indices.push_back(at->second);
+        auto [at, added] =
+            seen.emplace(key, static_cast<std::uint32_t>(built[slot].vertices.size()));
+        if (added) built[slot].vertices.push_back(v);
+        built[slot].indices.push_back(at->second);
       }
     }
     return built;
   }();
-  const auto index = static_cast<std::size_t>(kind);
-  return meshes[index < meshes.size() ? index : 0];
+  return meshes[MeshSlot(kind, lod)];
+}
+
+int MeshLodForPixels(float pixels) {
+  // Where a coarser cut moves the outline by under half a pixel (8 segments: 0.08 of the radius,
+  // 6 segments: 0.13).
+  if (!(pixels < kMeshLodPixels[0])) return 0;
+  return pixels >= kMeshLodPixels[1] ? 1 : 2;
 }
 
 glm::mat4 WorldMatrix(const Transform& transform) {
@@ -199,8 +229,8 @@ std::uint32_t PackColor(Color color) {
 }
 
 void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
-                std::vector<LitVertex>& out, std::vector<std::uint32_t>& indices) {
-  const IndexedMesh& indexed = MeshIndexed(kind);
+                std::vector<LitVertex>& out, std::vector<std::uint32_t>& indices, int lod) {
+  const IndexedMesh& indexed = MeshIndexed(kind, lod);
   const std::vector<MeshVertex>& mesh = indexed.vertices;
   // Normals go through the inverse transpose so that non-uniform scale keeps them upright.
   const glm::mat3 linear(world);

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/math/mathf.h"
 #include "platform/physics/character_mover.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
@@ -16,7 +17,6 @@
 #include "platform/render/scene_lighting.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/res/image.h"
-
 #include "platform/ui/ui_system.h"
 
 namespace lapdash {
@@ -25,6 +25,24 @@ namespace {
 // Whether a component is drawn this frame: enabled, on an active object, not being destroyed.
 bool IsShown(const Component& c) {
   return c.IsEnabled() && c.GetObject().ActiveInHierarchy() && !c.IsBeingDestroyed();
+}
+
+// Whether an object or one below it draws a mesh: a mover whose runner switched off every
+// renderer of its model (riding a pole) casts no shadow. Stops at the first one found, which is
+// near the top of a shown runner.
+bool ShowsMesh(const Transform& transform) {
+  const SceneObject& object = transform.GetObject();
+  if (!object.ActiveInHierarchy() || object.IsBeingDestroyed()) return false;
+  for (const auto& component : object.Components()) {
+    if (component->IsEnabled() && !component->IsBeingDestroyed() &&
+        dynamic_cast<const MeshRenderer*>(component.get())) {
+      return true;
+    }
+  }
+  for (const Transform* child : transform.Children()) {
+    if (ShowsMesh(*child)) return true;
+  }
+  return false;
 }
 
 // The soft round texture of blob shadows and dust: white, alpha falling off from the centre.
@@ -89,6 +107,18 @@ std::int64_t CellKey(const glm::vec3& p) {
     return (std::clamp<std::int64_t>(cell, -(1 << 20), (1 << 20) - 1) + (1 << 20)) & 0x1FFFFF;
   };
   return axis(p.x) | (axis(p.y) << 21) | (axis(p.z) << 42);
+}
+
+// The largest extent of a mesh placed by world, in world units.
+float MeshExtent(MeshKind kind, const glm::mat4& world) {
+  const float tall = kind == MeshKind::Cylinder || kind == MeshKind::Capsule ? 2.0f : 1.0f;
+  return std::max({glm::length(glm::vec3(world[0])), tall * glm::length(glm::vec3(world[1])),
+                   glm::length(glm::vec3(world[2]))});
+}
+
+// Whether a mesh kind has coarser cuts at all.
+bool HasDetailLevels(MeshKind kind) {
+  return kind != MeshKind::Box && kind != MeshKind::Wedge;
 }
 
 // Whether a world box is entirely outside one side of the view volume.
@@ -266,7 +296,12 @@ void RenderSystem::BuildFrame() {
     const float aspect = static_cast<float>(frame_.width) / static_cast<float>(frame_.height);
     frame_.viewProjection = CameraProjectionMatrix(*camera, aspect) * CameraViewMatrix(*camera);
     frame_.cameraPosition = camera->GetTransform().Position();
+    cameraForward_ = camera->GetTransform().Forward();
+    nearClip_ = std::max(camera->nearClip, 1e-4f);
+    const float fov = std::clamp(camera->fieldOfView, 1.0f, 179.0f) * kDeg2Rad;
+    pixelsPerUnitAt1_ = static_cast<float>(frame_.height) * 0.5f / std::tan(fov * 0.5f);
     CollectMeshes();
+    ChooseBatchDetail();
     RebuildDirtyBatches();
     for (int id = 0; id < static_cast<int>(batches_.size()); ++id) {
       const Batch& batch = batches_[id];
@@ -317,14 +352,56 @@ void RenderSystem::CollectMeshes() {
       ++staticPieces_;
       continue;
     }
-    AppendMesh(mesh.mesh, WorldMatrix(mesh.GetTransform()), color, frame_.litVertices,
-               frame_.litIndices);
+    const glm::mat4 world = WorldMatrix(mesh.GetTransform());
+    AppendMesh(mesh.mesh, world, color, frame_.litVertices, frame_.litIndices,
+               PieceLod(mesh.mesh, world));
   }
   std::stable_sort(translucent_.begin(), translucent_.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [distance, mesh] : translucent_) {
-    AppendMesh(mesh->mesh, WorldMatrix(mesh->GetTransform()), PackColor(mesh->color),
-               frame_.translucentVertices, frame_.translucentIndices);
+    const glm::mat4 world = WorldMatrix(mesh->GetTransform());
+    AppendMesh(mesh->mesh, world, PackColor(mesh->color), frame_.translucentVertices,
+               frame_.translucentIndices, PieceLod(mesh->mesh, world));
+  }
+}
+
+float RenderSystem::NearestDepth(const float (&bounds)[6]) const {
+  float nearest = kInfinity;
+  for (int i = 0; i < 8; ++i) {
+    const Vector3 corner{bounds[(i & 1) ? 3 : 0], bounds[(i & 2) ? 4 : 1], bounds[(i & 4) ? 5 : 2]};
+    nearest = std::min(nearest, Vector3::Dot(corner - frame_.cameraPosition, cameraForward_));
+  }
+  return nearest;
+}
+
+int RenderSystem::PieceLod(MeshKind kind, const glm::mat4& world) const {
+  if (!HasDetailLevels(kind)) return 0;
+  // Its size on screen at the depth of its nearest side.
+  const float extent = MeshExtent(kind, world);
+  const Vector3 centre{world[3][0], world[3][1], world[3][2]};
+  const float depth = Vector3::Dot(centre - frame_.cameraPosition, cameraForward_) - extent;
+  if (depth <= nearClip_) return 0;
+  return MeshLodForPixels(extent * pixelsPerUnitAt1_ / depth);
+}
+
+void RenderSystem::ChooseBatchDetail() {
+  // A batch is cut for the pixels per unit at its nearest corner, rounded up to a power of two,
+  // so every piece in it is cut at least as finely as it needs. Bands overlap a little so that
+  // a camera standing at a band's edge does not rebuild the batch every frame.
+  constexpr float kOverlap = 0.3f;
+  constexpr int kFinestBand = 30;  // at or before the near clip
+  for (Batch& batch : batches_) {
+    if (batch.members.empty()) continue;
+    const float depth = NearestDepth(batch.bounds);
+    const float level = depth > nearClip_ ? std::log2(pixelsPerUnitAt1_ / depth) : kFinestBand;
+    if (batch.band != kNoBand && level > batch.band - 1 - kOverlap &&
+        level <= batch.band + kOverlap) {
+      continue;
+    }
+    const int band = std::clamp(static_cast<int>(std::ceil(level)), -kFinestBand, kFinestBand);
+    if (band == batch.band) continue;
+    batch.band = band;
+    batch.dirty = true;
   }
 }
 
@@ -343,7 +420,15 @@ void RenderSystem::JoinBatch(int recordIndex) {
       id = static_cast<int>(batches_.size());
       batches_.emplace_back();
     }
-    batches_[id].cell = cell;
+    Batch& fresh = batches_[id];
+    fresh.cell = cell;
+    fresh.band = kNoBand;
+    // Until it is built its box is its cell's, which its pieces' centres are in.
+    for (int axis = 0; axis < 3; ++axis) {
+      const float low = std::floor(world[3][axis] / kBatchCellSize) * kBatchCellSize;
+      fresh.bounds[axis] = low;
+      fresh.bounds[axis + 3] = low + kBatchCellSize;
+    }
     batchOfCell_.emplace(cell, id);
   }
   Batch& batch = batches_[id];
@@ -381,10 +466,15 @@ void RenderSystem::RebuildDirtyBatches() {
     }
     scratch_.clear();
     scratchIndices_.clear();
+    const float pixelsPerUnit = std::ldexp(1.0f, batch.band);
     for (int member : batch.members) {
       const Record& record = records_[member];
-      AppendMesh(static_cast<MeshKind>(record.bakedMesh), WorldMatrix(record.mesh->GetTransform()),
-                 record.bakedColor, scratch_, scratchIndices_);
+      const auto kind = static_cast<MeshKind>(record.bakedMesh);
+      const glm::mat4 world = WorldMatrix(record.mesh->GetTransform());
+      const int lod = batch.band == kNoBand || !HasDetailLevels(kind)
+                          ? 0
+                          : MeshLodForPixels(MeshExtent(kind, world) * pixelsPerUnit);
+      AppendMesh(kind, world, record.bakedColor, scratch_, scratchIndices_, lod);
     }
     float* b = batch.bounds;
     b[0] = b[1] = b[2] = kInfinity;
@@ -450,19 +540,16 @@ void RenderSystem::CollectSprites() {
 }
 
 void RenderSystem::CollectShadows() {
-  // The movers are found every frame: objects come and go, and a scan costs little next to
-  // drawing.
+  // The physics world keeps the enabled movers as they come and go; only their own objects
+  // are looked through, never the whole scene.
+  PhysicsWorld* world = engine_.GetSystem<PhysicsWorld>();
+  if (!world) return;
   movers_.clear();
-  for (const auto& object : engine_.Objects()) {
-    if (!object->ActiveInHierarchy() || object->IsBeingDestroyed()) continue;
-    for (const auto& component : object->Components()) {
-      if (auto* mover = dynamic_cast<CharacterMover*>(component.get())) {
-        if (IsShown(*mover)) movers_.push_back(mover);
-      }
-    }
+  for (CharacterMover* mover : world->Movers()) {
+    if (IsShown(*mover) && ShowsMesh(mover->GetTransform())) movers_.push_back(mover);
   }
   if (movers_.empty()) return;
-  PhysicsWorld& physics = PhysicsWorld::Of(engine_);
+  PhysicsWorld& physics = *world;
   constexpr float kReach = 30.0f;  // units below the mover where shadows stop
   for (CharacterMover* mover : movers_) {
     const Transform& transform = mover->GetTransform();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine_system.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/render_backend.h"
 
 namespace lapdash {
@@ -89,13 +90,16 @@ class RenderSystem : public EngineSystem {
     std::uint32_t bakedColor = 0;   // the colour its batch was built with
     std::uint8_t bakedMesh = 0;     // the mesh its batch was built with
   };
+  // A static batch's detail band: its meshes were cut for at most 2^band pixels per unit.
+  static constexpr int kNoBand = -1000;
   // A static batch: still pieces of one cell of world space.
   struct Batch {
     std::int64_t cell = 0;
     std::vector<int> members;  // record indexes
     bool dirty = false;
     bool stored = false;   // the backend holds its vertices
-    float bounds[6] = {};  // world box of its vertices: min xyz, max xyz
+    float bounds[6] = {};  // world box of its vertices (or its cell before it is built)
+    int band = kNoBand;    // the detail band it is (to be) built for
   };
 
   // Removes item from a list of registered components, fixing the moved one's slot.
@@ -108,6 +112,9 @@ class RenderSystem : public EngineSystem {
   void RebuildDirtyBatches();
   void LeaveBatch(Record& record);
   void JoinBatch(int recordIndex);
+  void ChooseBatchDetail();
+  float NearestDepth(const float (&bounds)[6]) const;
+  int PieceLod(MeshKind kind, const glm::mat4& world) const;
   void CollectShadows();
   void CollectSprites();
   void CollectParticles();
@@ -132,6 +139,9 @@ class RenderSystem : public EngineSystem {
   std::vector<std::pair<float, SpriteRenderer*>> sprites_;          // squared distance, sprite
   std::vector<std::pair<float, const MeshRenderer*>> translucent_;  // squared distance, mesh
   int staticPieces_ = 0;
+  Vector3 cameraForward_;       // this frame's view direction
+  float nearClip_ = 0.3f;       // this frame's near clip distance, units
+  float pixelsPerUnitAt1_ = 0;  // pixels one unit covers one unit in front of the camera
   std::unique_ptr<struct Image> blobImage_;  // the soft round texture of shadows and particles
 };
 

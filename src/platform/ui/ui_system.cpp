@@ -290,15 +290,19 @@ bool UiSystem::IsPointerOverUi(float x, float y) {
   return HitTest(x, y) >= 0;
 }
 
-void UiSystem::PointerDown(float x, float y) {
+bool UiSystem::PointerDown(float x, float y) {
   Layout(screenWidth_, screenHeight_);
-  UiSelectable* control = ControlFor(HitTest(x, y));
+  const int hit = HitTest(x, y);
+  UiSelectable* control = ControlFor(hit);
   // A press anywhere but on the focused field ends its edit.
   if (focused_ && control != focused_) Focus(nullptr);
-  if (!control || !control->interactable) return;  // a disabled control swallows the press
-  pressed_ = control;
-  control->pressed_ = true;
-  if (auto* field = dynamic_cast<UiInputField*>(control)) Focus(field);
+  // A disabled control or a panel swallows the press: caught, but nothing is pressed.
+  if (control && control->interactable) {
+    pressed_ = control;
+    control->pressed_ = true;
+    if (auto* field = dynamic_cast<UiInputField*>(control)) Focus(field);
+  }
+  return hit >= 0;
 }
 
 void UiSystem::PointerUp(float x, float y) {
@@ -312,21 +316,22 @@ void UiSystem::PointerUp(float x, float y) {
   if (auto* button = dynamic_cast<UiButton*>(pressed)) button->Press();
 }
 
-void UiSystem::OnInput() {
-  const Input& input = engine_.GetInput();
+void UiSystem::OnInput(Input& input) {
   const float x = input.PointerX(), y = input.PointerY();
   const bool down = input.GetPointerDown(), up = input.GetPointerUp();
+  // A press the UI catches is claimed before game code reads the tap.
+  bool caught = false;
   if (down && up) {
     // Both in one frame: still held means an earlier press ended and a new one began.
     if (input.GetPointer()) {
       PointerUp(x, y);
-      PointerDown(x, y);
+      caught = PointerDown(x, y);
     } else {
-      PointerDown(x, y);
+      caught = PointerDown(x, y);
       PointerUp(x, y);
     }
   } else if (down) {
-    PointerDown(x, y);
+    caught = PointerDown(x, y);
   } else if (up) {
     PointerUp(x, y);
   } else if (pressed_) {
@@ -334,6 +339,7 @@ void UiSystem::OnInput() {
     Layout(screenWidth_, screenHeight_);
     pressed_->pressed_ = ControlFor(HitTest(x, y)) == pressed_;
   }
+  if (caught) input.ClaimPointer();
 
   if (focused_ && !focused_->interactable) Focus(nullptr);
   if (focused_) {

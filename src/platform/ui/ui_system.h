@@ -29,7 +29,8 @@ class UiText;
 // One per engine. Each canvas is laid out over the whole window and drawn depth first (an object,
 // then its children in order; later ones on top). A press goes to the topmost element under the
 // pointer that catches presses; the nearest button or input field at or above it takes it when
-// interactable, and swallows it when not.
+// interactable, and swallows it when not. A press the UI catches is claimed in the input phase,
+// so that it is not the game's tap.
 class UiSystem : public EngineSystem {
  public:
   // Decodes a sprite by resource path; null when it does not load.
@@ -54,8 +55,8 @@ class UiSystem : public EngineSystem {
   // order; valid until the next call.
   const UiDrawList& BuildDrawList(int widthPixels, int heightPixels);
 
-  // Routes this frame's presses and typing.
-  void OnInput() override;
+  // Routes this frame's presses and typing; claims a pointer press that lands on the UI.
+  void OnInput(Input& input) override;
   // Drops the press and focus (their objects are gone).
   void OnSceneUnload() override;
 
@@ -105,7 +106,7 @@ class UiSystem : public EngineSystem {
   void EmitElement(const Element& element);
   int HitTest(float x, float y) const;
   UiSelectable* ControlFor(int element) const;
-  void PointerDown(float x, float y);
+  bool PointerDown(float x, float y);
   void PointerUp(float x, float y);
   const Image* SpriteImage(const std::string& path);
 

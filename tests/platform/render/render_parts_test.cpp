@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glm/ext/matrix_transform.hpp>
+#include <limits>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
@@ -37,48 +38,82 @@ std::string MeshName(const ::testing::TestParamInfo<MeshCase>& info) {
 
 class MeshShapeTest : public ::testing::TestWithParam<MeshCase> {};
 
-TEST_P(MeshShapeTest, FillsItsDocumentedBoxWithUnitOutwardNormals) {
+TEST_P(MeshShapeTest, EveryLevelOfDetailStaysInItsDocumentedBoxWithUnitOutwardNormals) {
   const MeshCase& c = GetParam();
-  const std::vector<MeshVertex>& mesh = MeshTriangles(c.kind);
-  ASSERT_FALSE(mesh.empty());
-  ASSERT_EQ(mesh.size() % 3, 0u);
-  Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-  for (const MeshVertex& v : mesh) {
-    lo = Vector3::Min(lo, v.position);
-    hi = Vector3::Max(hi, v.position);
-    EXPECT_NEAR(v.normal.Magnitude(), 1.0f, 1e-4f);
-  }
-  EXPECT_NEAR(lo.x, c.min.x, 1e-4f);
-  EXPECT_NEAR(lo.y, c.min.y, 1e-4f);
-  EXPECT_NEAR(lo.z, c.min.z, 1e-4f);
-  EXPECT_NEAR(hi.x, c.max.x, 1e-4f);
-  EXPECT_NEAR(hi.y, c.max.y, 1e-4f);
-  EXPECT_NEAR(hi.z, c.max.z, 1e-4f);
-  const Vector3 centre = (lo + hi) * 0.5f;
-  for (std::size_t i = 0; i < mesh.size(); i += 3) {
-    const Vector3 a = mesh[i].position, b = mesh[i + 1].position, c3 = mesh[i + 2].position;
-    const Vector3 face = Vector3::Cross(b - a, c3 - a);
-    ASSERT_GT(face.Magnitude(), 1e-7f) << "a triangle without area at " << i;
-    // Every triangle winds the same way: its face normal agrees with its vertex normals.
-    EXPECT_GT(Vector3::Dot(face, mesh[i].normal), 0.0f) << "triangle " << i;
-    if (c.convex) {
-      EXPECT_GT(Vector3::Dot(mesh[i].normal, (a + b + c3) * (1.0f / 3.0f) - centre), -1e-4f)
-          << "triangle " << i << " faces inwards";
+  for (int lod = 0; lod < kMeshLods; ++lod) {
+    SCOPED_TRACE("level of detail " + std::to_string(lod));
+    const std::vector<MeshVertex>& mesh = MeshTriangles(c.kind, lod);
+    ASSERT_FALSE(mesh.empty());
+    ASSERT_EQ(mesh.size() % 3, 0u);
+    Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const MeshVertex& v : mesh) {
+      lo = Vector3::Min(lo, v.position);
+      hi = Vector3::Max(hi, v.position);
+      EXPECT_NEAR(v.normal.Magnitude(), 1.0f, 1e-4f);
+    }
+    // Full detail fills the box; coarser cuts keep its height and its width along x and stay
+    // inside it.
+    EXPECT_NEAR(lo.x, c.min.x, 1e-4f);
+    EXPECT_NEAR(lo.y, c.min.y, 1e-4f);
+    EXPECT_NEAR(hi.x, c.max.x, 1e-4f);
+    EXPECT_NEAR(hi.y, c.max.y, 1e-4f);
+    EXPECT_GE(lo.z, c.min.z - 1e-4f);
+    EXPECT_LE(hi.z, c.max.z + 1e-4f);
+    if (lod == 0) {
+      EXPECT_NEAR(lo.z, c.min.z, 1e-4f);
+      EXPECT_NEAR(hi.z, c.max.z, 1e-4f);
+    }
+    const Vector3 centre = (c.min + c.max) * 0.5f;
+    for (std::size_t i = 0; i < mesh.size(); i += 3) {
+      const Vector3 a = mesh[i].position, b = mesh[i + 1].position, c3 = mesh[i + 2].position;
+      const Vector3 face = Vector3::Cross(b - a, c3 - a);
+      ASSERT_GT(face.Magnitude(), 1e-7f) << "a triangle without area at " << i;
+      // Every triangle winds the same way: its face normal agrees with its vertex normals.
+      EXPECT_GT(Vector3::Dot(face, mesh[i].normal), 0.0f) << "triangle " << i;
+      if (c.convex) {
+        EXPECT_GT(Vector3::Dot(mesh[i].normal, (a + b + c3) * (1.0f / 3.0f) - centre), -1e-4f)
+            << "triangle " << i << " faces inwards";
+      }
+    }
+    // Each coarser level of a round mesh has fewer triangles; flat meshes have one cut.
+    if (lod > 0) {
+      const std::size_t finer = MeshTriangles(c.kind, lod - 1).size();
+      if (c.kind == MeshKind::Box || c.kind == MeshKind::Wedge) {
+        EXPECT_EQ(mesh.size(), finer);
+      } else {
+        EXPECT_LT(mesh.size(), finer);
+      }
     }
   }
 }
 
 TEST_P(MeshShapeTest, WeldedFormHasTheSameTrianglesWithSharedCorners) {
-  const std::vector<MeshVertex>& triangles = MeshTriangles(GetParam().kind);
-  const IndexedMesh& indexed = MeshIndexed(GetParam().kind);
-  ASSERT_EQ(indexed.indices.size(), triangles.size());
-  EXPECT_LT(indexed.vertices.size(), triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
-    ASSERT_LT(indexed.indices[i], indexed.vertices.size());
-    const MeshVertex& v = indexed.vertices[indexed.indices[i]];
-    EXPECT_EQ(v.position, triangles[i].position);
-    EXPECT_EQ(v.normal, triangles[i].normal);
+  for (int lod = 0; lod < kMeshLods; ++lod) {
+    SCOPED_TRACE("level of detail " + std::to_string(lod));
+    const std::vector<MeshVertex>& triangles = MeshTriangles(GetParam().kind, lod);
+    const IndexedMesh& indexed = MeshIndexed(GetParam().kind, lod);
+    ASSERT_EQ(indexed.indices.size(), triangles.size());
+    EXPECT_LT(indexed.vertices.size(), triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+      ASSERT_LT(indexed.indices[i], indexed.vertices.size());
+      const MeshVertex& v = indexed.vertices[indexed.indices[i]];
+      EXPECT_EQ(v.position, triangles[i].position);
+      EXPECT_EQ(v.normal, triangles[i].normal);
+    }
   }
+}
+
+TEST(MeshLodTest, SmallerOnScreenTakesCoarserCuts) {
+  const std::pair<float, int> cases[] = {{1000.0f, 0},
+                                         {12.0f, 0},
+                                         {11.9f, 1},
+                                         {5.0f, 1},
+                                         {4.9f, 2},
+                                         {0.0f, 2},
+                                         {std::numeric_limits<float>::infinity(), 0},
+                                         {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& [pixels, lod] : cases)
+    EXPECT_EQ(MeshLodForPixels(pixels), lod) << pixels << " pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/character_mover.h"
+#include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
@@ -147,6 +149,120 @@ TEST_F(RenderSystemTest, HiddenObjectsSwitchedOffRenderersAndDestroyedPiecesAreN
   engine_.Frame();
   EXPECT_EQ(backend_.StaticVertices(), 8 * BoxVertices());
   EXPECT_TRUE(System().LastFrame().litVertices.empty());
+}
+
+TEST_F(RenderSystemTest, RoundPiecesFarAwayAreDrawnWithFewerVertices) {
+  System().SetBackend(&backend_);
+  // The camera is at z = -60 looking along +z; a unit sphere 260 units ahead is a few pixels.
+  SceneObject& ball = engine_.CreateObject("Ball");
+  auto* mesh = ball.AddComponent<MeshRenderer>();
+  mesh->mesh = MeshKind::Sphere;
+  const std::size_t full = MeshIndexed(MeshKind::Sphere, 0).vertices.size();
+  const std::size_t coarsest = MeshIndexed(MeshKind::Sphere, kMeshLods - 1).vertices.size();
+  ASSERT_LT(coarsest, full);
+  // Moving: cut anew every frame by its distance.
+  for (const auto& [z, vertices] : {std::pair{200.0f, coarsest}, std::pair{-50.0f, full}}) {
+    ball.GetTransform().SetPosition({0, 0, z});
+    engine_.Frame();
+    EXPECT_EQ(System().LastFrame().litVertices.size(), vertices) << "at z " << z;
+  }
+  // Scaled up it is big on screen again.
+  ball.GetTransform().SetPosition({0, 20, 200});
+  ball.GetTransform().SetLocalScale({40, 40, 40});
+  engine_.Frame();
+  EXPECT_EQ(System().LastFrame().litVertices.size(), full);
+
+  // Still pieces in a far batch are cut coarsely; the camera coming near re-cuts the batch.
+  ball.GetTransform().SetLocalScale({1, 1, 1});
+  for (int i = 0; i <= RenderSystem::kSettleFrames; ++i)
+    engine_.Frame();
+  ASSERT_EQ(System().StaticPieceCount(), 1);
+  EXPECT_EQ(backend_.StaticVertices(), coarsest);
+  engine_.FindObject("Camera")->GetTransform().SetPosition({0, 20, 190});
+  engine_.Frame();
+  EXPECT_EQ(backend_.StaticVertices(), full);
+  const int uploads = backend_.uploads;
+  engine_.Frame();
+  EXPECT_EQ(backend_.uploads, uploads) << "a camera standing still re-cuts nothing";
+}
+
+// A runner on a floor: a mover on its object, its model (a capsule and a head) below it.
+struct Runner {
+  CharacterMover* mover;
+  MeshRenderer* body;
+  MeshRenderer* head;
+};
+
+class ShadowTest : public RenderSystemTest {
+ protected:
+  void SetUp() override {
+    RenderSystemTest::SetUp();
+    System().SetBackend(&backend_);
+    SceneObject& floor = engine_.CreateObject("Floor");
+    floor.GetTransform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>()->size = Vector3{100, 1, 100};
+  }
+  Runner AddRunner(float x) {
+    SceneObject& root = engine_.CreateObject("Runner");
+    root.GetTransform().SetPosition({x, 1.1f, 0});
+    auto* mover = root.AddComponent<CharacterMover>();
+    SceneObject& model = engine_.CreateObject("Model", &root.GetTransform());
+    auto* body = model.AddComponent<MeshRenderer>();
+    body->mesh = MeshKind::Capsule;
+    SceneObject& head = engine_.CreateObject("Head", &model.GetTransform());
+    head.GetTransform().SetLocalPosition({0, 0.8f, 0});
+    return {mover, body, head.AddComponent<MeshRenderer>()};
+  }
+  // Blob shadows drawn in the last frame (the only blended world quads here).
+  int Shadows() {
+    engine_.Frame();
+    return static_cast<int>(System().LastFrame().worldBlend.size() / 6);
+  }
+};
+
+TEST_F(ShadowTest, MoversAddedRemovedAndDestroyedWhileRunningGainAndLoseTheirShadows) {
+  EXPECT_EQ(Shadows(), 0);
+  Runner a = AddRunner(-2);
+  EXPECT_EQ(Shadows(), 1);
+  Runner b = AddRunner(2);
+  EXPECT_EQ(Shadows(), 2);
+  a.mover->SetEnabled(false);
+  EXPECT_EQ(Shadows(), 1);
+  a.mover->SetEnabled(true);
+  b.mover->GetObject().SetActive(false);
+  EXPECT_EQ(Shadows(), 1);
+  b.mover->GetObject().SetActive(true);
+  EXPECT_EQ(Shadows(), 2);
+  engine_.Destroy(*a.mover);  // the component alone: the model stays
+  EXPECT_EQ(Shadows(), 1);
+  EXPECT_EQ(Shadows(), 1);
+  engine_.Destroy(b.mover->GetObject());
+  EXPECT_EQ(Shadows(), 0);
+  EXPECT_EQ(Shadows(), 0);
+  AddRunner(0);
+  EXPECT_EQ(Shadows(), 1);
+}
+
+TEST_F(ShadowTest, AMoverWhoseModelIsHiddenCastsNoShadow) {
+  Runner r = AddRunner(0);
+  EXPECT_EQ(Shadows(), 1);
+  // Every renderer switched off, as on a pole ride: no shadow; one back on: the shadow too.
+  r.body->SetEnabled(false);
+  r.head->SetEnabled(false);
+  EXPECT_EQ(Shadows(), 0);
+  r.head->SetEnabled(true);
+  EXPECT_EQ(Shadows(), 1);
+  // A hidden model object hides what is below it too.
+  r.body->GetObject().SetActive(false);
+  EXPECT_EQ(Shadows(), 0);
+  r.body->GetObject().SetActive(true);
+  engine_.Destroy(*r.body);
+  engine_.Destroy(*r.head);
+  EXPECT_EQ(Shadows(), 0) << "renderers marked to be destroyed are drawn no more";
+  EXPECT_EQ(Shadows(), 0);
+  // A renderer on the mover's own object counts too.
+  r.mover->GetObject().AddComponent<MeshRenderer>();
+  EXPECT_EQ(Shadows(), 1);
 }
 
 TEST_F(RenderSystemTest, ColourAndMeshChangesOfAStillPieceAreRebaked) {

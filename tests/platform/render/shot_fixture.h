@@ -9,7 +9,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/math/color.h"
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 #include "platform/res/image.h"
 
 namespace lapdash::testing {

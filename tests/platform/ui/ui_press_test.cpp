@@ -140,6 +140,67 @@ TEST_F(PressTest, GameCodeListenersRunAfterTheSceneFilesCall) {
   EXPECT_THAT(ProbeCalls(), ElementsAre("Probe:TakeInt(7)", "listener"));
 }
 
+// Game code's view of the tap: what Input::Tap() said during each frame's updates.
+class TapReader : public Component {
+ public:
+  std::vector<bool> taps;
+  void Update() override { taps.push_back(GetEngine().GetInput().Tap()); }
+};
+
+struct ClaimCase {
+  const char* what;
+  float x, y;
+  bool tap;  // the game sees a tap
+};
+
+TEST_F(PressTest, APressTheUiCatchesIsNoTapForTheGame) {
+  // Upper is disabled and swallows; a see-through label covers the top left corner.
+  LoadButtons(R"(, "interactable": false)", true,
+              ", " +
+                  UiObject(6, "Hud", 1,
+                           R"("anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], )"
+                           R"("sizeDelta": [300, 300])",
+                           R"({"type": "Text", "fields": {"text": "9", "raycastTarget": false}})") +
+                  ", " +
+                  UiObject(7, "Panel", 1,
+                           R"("anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], )"
+                           R"("sizeDelta": [0, 300])",
+                           R"({"type": "Image"})"));
+  auto* reader = engine.CreateObject("Game").AddComponent<TapReader>();
+  const ClaimCase cases[] = {
+      {"an interactable button", 700, 960, false},
+      {"a disabled button", 540, 960, false},
+      {"a panel", 540, 1800, false},
+      {"a label that lets presses through", 100, 100, true},
+      {"empty space", 540, 400, true},
+  };
+  for (const ClaimCase& c : cases) {
+    reader->taps.clear();
+    Tap(c.x, c.y);
+    ASSERT_EQ(reader->taps.size(), 1u);
+    EXPECT_EQ(reader->taps[0], c.tap) << c.what;
+    EXPECT_EQ(engine.GetInput().PointerClaimed(), !c.tap) << c.what;
+    EXPECT_TRUE(engine.GetInput().GetPointerDown()) << c.what << ": the raw press stays";
+  }
+  EXPECT_THAT(ProbeCalls(), ElementsAre("Probe:Ping()"));
+  // Space is a tap even while the pointer goes down on a button in the same frame.
+  reader->taps.clear();
+  Frame([](Input& in) {
+    in.MovePointer(700, 960);
+    in.PressPointer();
+    in.PressKey(lapdash::Key::Space);
+  });
+  EXPECT_THAT(reader->taps, ElementsAre(true));
+  EXPECT_FALSE(engine.GetInput().PointerTap());
+  // The claim lasts one frame: the next press off the UI is a tap again.
+  Frame([](Input& in) {
+    in.ReleasePointer();
+    in.ReleaseKey(lapdash::Key::Space);
+  });
+  Tap(540, 400);
+  EXPECT_THAT(reader->taps, ElementsAre(true, false, true));
+}
+
 struct BindingCase {
   const char* operation;
   std::string fields;

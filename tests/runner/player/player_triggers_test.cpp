@@ -8,6 +8,7 @@
 #include "platform/physics/character_mover.h"
 #include "platform/reflect/kind_builder.h"
 #include "platform/render/particle_effect.h"
+#include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "runner/player/player_scene_fixture.h"
 
@@ -354,6 +355,51 @@ TEST_P(PoleTest, APoleRideFromTheGroundShowsNoDustUntilTheRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, PoleTest, ::testing::ValuesIn(kFrameTimes), AtFrameTime::Name);
+
+// A backend that asks for frames and draws nothing, so that the render system builds them.
+class FrameBackend : public RenderBackend {
+ public:
+  bool WantsFrames() const override { return true; }
+  int Width() const override { return 540; }
+  int Height() const override { return 960; }
+  void SetStaticBatch(int, std::span<const LitVertex>, std::span<const std::uint32_t>) override {}
+  void ReleaseStaticBatch(int) override {}
+  void Draw(const RenderFrame&) override {}
+  RenderStats Stats() const override { return {}; }
+};
+
+TEST_F(PlayerSceneTest, TheRunnersBlobShadowIsGoneWhileThePoleHidesIt) {
+  LoadLevel(Pole(true) + R"(, {"id": 50, "name": "Eye", "position": [0, 5, -15],
+                               "components": [{"type": "Camera"}]})");
+  FrameBackend backend;
+  RenderSystem& render = RenderSystem::Of(engine);
+  render.SetBackend(&backend);
+  // The blended world quads of the last frame: the runner's shadow is the only one here.
+  auto shadows = [&] { return render.LastFrame().worldBlend.size() / 6; };
+  Land();
+  EXPECT_EQ(shadows(), 1u);
+  TapFrame();
+  while (!player->stopMoveWithController && Position().x < 7)
+    Step();
+  ASSERT_TRUE(player->stopMoveWithController);
+  // Down the pole to where the ground is near enough for a shadow.
+  while (player->stopMoveWithController && Position().y > 5.5f) {
+    EXPECT_EQ(shadows(), 0u) << "the model is hidden for the ride, at y " << Position().y;
+    Step();
+  }
+  ASSERT_TRUE(player->stopMoveWithController);
+  EXPECT_EQ(shadows(), 0u);
+  // The same frame with one part of the model shown again has one.
+  Find("ModelHead").GetComponent<Renderer>()->SetEnabled(true);
+  render.OnRender();
+  EXPECT_EQ(shadows(), 1u);
+  Find("ModelHead").GetComponent<Renderer>()->SetEnabled(false);
+  while (player->stopMoveWithController)
+    Step();
+  Step();
+  EXPECT_EQ(shadows(), 1u) << "shown again after the ride";
+  render.SetBackend(nullptr);
+}
 
 TEST_F(PlayerSceneTest, APoleThatDoesNotTransportDoesNothing) {
   LoadLevel(Pole(false));

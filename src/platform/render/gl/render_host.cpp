@@ -1,9 +1,8 @@
-#include "platform/render/render_host.h"
+#include "platform/render/gl/render_host.h"
 
 #include "platform/core/engine.h"
+#include "platform/render/gl/sdl_input_source.h"
 #include "platform/render/render_system.h"
-#include "platform/render/sdl_input_source.h"
-
 #include "platform/ui/ui_system.h"
 
 namespace lapdash {

@@ -1,8 +1,8 @@
-#include "platform/render/sdl_input_source.h"
+#include "platform/render/gl/sdl_input_source.h"
 
 #include <SDL.h>
 
-#include "platform/render/window.h"
+#include "platform/render/gl/window.h"
 
 namespace lapdash {
 namespace {

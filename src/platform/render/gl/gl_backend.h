@@ -55,8 +55,10 @@ class GlBackend : public RenderBackend {
   struct Buffer {
     unsigned vao = 0;
     unsigned vbo = 0;
-    unsigned ibo = 0;     // triangle indices (lit buffers only)
-    int vertexCount = 0;  // vertices, or indices when ibo is set
+    unsigned ibo = 0;             // triangle indices (lit buffers only)
+    int vertexCount = 0;          // vertices, or indices when ibo is set
+    std::size_t vertexBytes = 0;  // storage made for vbo (buffers refilled every frame)
+    std::size_t indexBytes = 0;   // storage made for ibo
   };
 
   void MakeLitBuffer(Buffer& buffer);

@@ -1,4 +1,4 @@
-#include "platform/render/window.h"
+#include "platform/render/gl/window.h"
 
 #include <SDL.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/gl_backend.h"
-#include "platform/render/window.h"
+#include "platform/render/gl/gl_backend.h"
+#include "platform/render/gl/window.h"
 
 namespace lapdash {
 

@@ -1,4 +1,4 @@
-#include "platform/render/gl_backend.h"
+#include "platform/render/gl/gl_backend.h"
 
 #include <epoxy/gl.h>
 
@@ -10,7 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/log/log.h"
-#include "platform/render/shaders.h"
+#include "platform/render/gl/shaders.h"
 #include "platform/res/image.h"
 
 namespace lapdash {
@@ -59,6 +59,17 @@ GLuint Link(bool gles, const char* vertexBody, const char* fragmentBody, std::st
 
 const void* Offset(std::size_t bytes) {
   return reinterpret_cast<const void*>(bytes);
+}
+
+// Writes a frame's data into the buffer bound to target. Its storage stays at the largest size
+// a frame has needed (with room to grow) and is made again only when a frame needs more, so
+// drivers neither allocate nor free memory for it frame after frame.
+void Refill(GLenum target, std::size_t& storedBytes, const void* data, std::size_t bytes) {
+  if (bytes > storedBytes) {
+    storedBytes = std::max(bytes + bytes / 2, std::size_t{64} * 1024);
+    glBufferData(target, static_cast<GLsizeiptr>(storedBytes), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 }  // namespace
@@ -289,10 +300,8 @@ void GlBackend::DrawLit(Buffer& buffer, std::span<const LitVertex> vertices,
   // The lit program is in use; the buffer is refilled every frame.
   glBindVertexArray(buffer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
-               GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()),
-               indices.data(), GL_STREAM_DRAW);
+  Refill(GL_ARRAY_BUFFER, buffer.vertexBytes, vertices.data(), vertices.size_bytes());
+  Refill(GL_ELEMENT_ARRAY_BUFFER, buffer.indexBytes, indices.data(), indices.size_bytes());
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
   ++stats_.drawCalls;
   stats_.vertices += static_cast<int>(indices.size());
@@ -307,8 +316,7 @@ void GlBackend::DrawBlendRuns(Buffer& buffer, std::span<const BlendVertex> verti
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(buffer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
-               GL_STREAM_DRAW);
+  Refill(GL_ARRAY_BUFFER, buffer.vertexBytes, vertices.data(), vertices.size_bytes());
   for (const BlendRun& run : runs) {
     glBindTexture(GL_TEXTURE_2D, TextureFor(run.image));
     const GLint wrap = run.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
