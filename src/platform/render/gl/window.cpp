@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/render/gl/driver_pin.h"
+
 namespace lapdash {
 
 bool Window::DisplayAvailable(std::string& why) {
@@ -91,6 +93,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     return nullptr;  // the destructor closes the window
   }
   SDL_GL_MakeCurrent(window->window_, window->context_);
+  PinGlDriversForLeakChecks();
   if (settings.vsync) SDL_GL_SetSwapInterval(1);
   window->RefreshSize();
   return window;

@@ -1,0 +1,37 @@
+#include "platform/render/gl/driver_pin.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LAPDASH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAPDASH_ASAN 1
+#endif
+#endif
+
+#if defined(LAPDASH_ASAN) && defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
+namespace lapdash {
+
+void PinGlDriversForLeakChecks() {
+#if defined(LAPDASH_ASAN) && defined(__linux__) && !defined(__ANDROID__)
+  // Mesa unloads its driver when the last context goes; opening the loaded driver again with
+  // RTLD_NODELETE keeps it mapped until exit.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium"))) {
+          if (void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);  // the NODELETE mark stays
+        }
+        return 0;
+      },
+      nullptr);
+#endif
+}
+
+}  // namespace lapdash
