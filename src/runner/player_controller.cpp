@@ -16,7 +16,6 @@
 #include "runner/character_animations.h"
 #include "runner/roller.h"
 #include "runner/track_vocabulary.h"
-#include "runner/watched_refs.h"
 
 namespace lapdash {
 
@@ -54,37 +53,6 @@ Component* FindComponentByKind(const Engine& engine, std::string_view kind) {
 
 }  // namespace
 
-PlayerController::PlayerController() : alive_(std::make_shared<bool>(true)) {}
-
-PlayerController::~PlayerController() = default;
-
-void PlayerController::Awake() {
-  WatchedRefs<PlayerController>::Of(GetEngine()).Add(*this);
-}
-
-void PlayerController::OnDestroy() {
-  StopWatching(GetEngine(), *this);
-}
-
-void PlayerController::ForgetObject(const SceneObject& object) {
-  if (lastCollider == &object) lastCollider = nullptr;
-  if (lastRay == &object.GetTransform()) lastRay = nullptr;
-  if (playerDummy == &object) playerDummy = nullptr;
-  for (const auto& component : object.Components())
-    ForgetComponent(*component);
-}
-
-void PlayerController::ForgetComponent(const Component& gone) {
-  ForgetIf(controller, gone);
-  ForgetIf(runEffect, gone);
-  ForgetIf(gmScript, gone);
-  ForgetIf(charAnimScript, gone);
-  ForgetIf(rollerScript, gone);
-  ForgetIf(newAnimator, gone);
-  std::erase_if(hiddenRenderers_,
-                [&](const Renderer* r) { return static_cast<const Component*>(r) == &gone; });
-}
-
 void PlayerController::Start() {
   startSpeed = kStartSpeed;
   speed = kStartSpeed;
@@ -103,17 +71,19 @@ void PlayerController::Start() {
 }
 
 void PlayerController::Update() {
-  if (!controller) return;
+  // Read once: nothing is freed before the end of the frame.
+  const CharacterMover* mover = controller.Get();
+  if (!mover) return;
   const float dt = DeltaTime();
   const bool tap = Tap();
 
   // 1-3: grounded flag, heading, speed.
-  imInGround = controller->isGrounded;
+  imInGround = mover->isGrounded;
   moveVector = Facing();
   speed = sliding ? kSlideSpeedFactor * startSpeed : startSpeed;
 
   // 4: the tap in the air spends the extra jump.
-  if (tap && !controller->isGrounded && extraJump) {
+  if (tap && !mover->isGrounded && extraJump) {
     extraJump = false;
     if (sliding) SetTrigger(kTriggerJumping);
     if (jumpableExtraJump) {
@@ -160,7 +130,7 @@ void PlayerController::Update() {
     SetTrigger(kTriggerFalling);
   }
 
-  if (controller->isGrounded) {
+  if (mover->isGrounded) {
     // 6: on the ground.
     finishedClamp = false;
     finishingClamp = false;
@@ -296,9 +266,9 @@ Routine PlayerController::WaitForRunningAnimationDone(std::string invokeString,
   checkedAnimationIsRunning = true;
   for (;;) {
     // Without a controller there is no state to wait for.
-    if (!checkedAnimationIsRunning || !newAnimator) co_return;
-    if (newAnimator &&
-        newAnimator->CurrentStateLength() - newAnimator->CurrentNormalizedTime() <= 0.01f) {
+    const Animator* animator = newAnimator.Get();
+    if (!checkedAnimationIsRunning || !animator) co_return;
+    if (animator->CurrentStateLength() - animator->CurrentNormalizedTime() <= 0.01f) {
       SetTrigger(trigger);
       co_return;
     }
@@ -318,16 +288,21 @@ Vector3 PlayerController::Facing() const {
   return GetTransform().Forward();
 }
 
+Animator* PlayerController::GetNewAnimator() const {
+  return newAnimator.Get();
+}
+
 void PlayerController::SetTrigger(std::string_view trigger) {
-  if (newAnimator) newAnimator->SetTrigger(trigger);
+  if (Animator* animator = newAnimator.Get()) animator->SetTrigger(trigger);
 }
 
 bool PlayerController::InState(std::string_view name) const {
-  return newAnimator && newAnimator->IsInState(name);
+  const Animator* animator = newAnimator.Get();
+  return animator && animator->IsInState(name);
 }
 
 void PlayerController::SetPlaybackSpeed(float playbackSpeed) {
-  if (newAnimator) newAnimator->SetSpeed(playbackSpeed);
+  if (Animator* animator = newAnimator.Get()) animator->SetSpeed(playbackSpeed);
 }
 
 void PlayerController::SetYaw(float yawDegrees) {
@@ -337,15 +312,16 @@ void PlayerController::SetYaw(float yawDegrees) {
 }
 
 void PlayerController::MoveBy(Vector3 displacement) {
-  if (controller) controller->Move(displacement);
+  if (CharacterMover* mover = controller.Get()) mover->Move(displacement);
 }
 
 bool PlayerController::Grounded() const {
-  return controller && controller->isGrounded;
+  const CharacterMover* mover = controller.Get();
+  return mover && mover->isGrounded;
 }
 
 void PlayerController::ShowRunEffect(bool shown) {
-  if (runEffect) runEffect->GetObject().SetActive(shown);
+  if (ParticleEffect* effect = runEffect.Get()) effect->GetObject().SetActive(shown);
 }
 
 void PlayerController::ReportMalformedPiece(const SceneObject& piece, std::string_view what) {

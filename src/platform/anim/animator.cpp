@@ -112,12 +112,6 @@ void Animator::FindBones() {
   poseDirty_ = true;
 }
 
-void Animator::ForgetBone(const SceneObject& object) {
-  for (Bone& bone : bones_) {
-    if (bone.transform && &bone.transform->GetObject() == &object) bone.transform = nullptr;
-  }
-}
-
 // ---- Triggers ----
 
 void Animator::SetTrigger(std::string_view name) {
@@ -348,8 +342,8 @@ void Animator::Pose() {
     }
   }
   for (std::size_t i = 0; i < bones_.size(); ++i) {
-    Transform* t = bones_[i].transform;
-    if (!t) continue;
+    Transform* t = bones_[i].transform.Get();
+    if (!t) continue;  // missing, or freed since
     t->SetLocalRotation(rotations_[i]);
     if (!(t->LocalPosition() == positions_[i])) t->SetLocalPosition(positions_[i]);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 
@@ -68,7 +69,7 @@ class Animator : public Component {
 
   // One bound bone: its transform and the pose it had when bound (kept where no clip moves it).
   struct Bone {
-    Transform* transform = nullptr;
+    Ref<Transform> transform;  // empty: missing, or freed since
     Quaternion restRotation;
     Vector3 restPosition;
   };
@@ -83,12 +84,11 @@ class Animator : public Component {
   void Pose();
   void SampleInto(int state, double seconds, std::vector<Quaternion>& rotations,
                   std::vector<Vector3>& positions) const;
-  void ForgetBone(const SceneObject& object);
 
   std::shared_ptr<const AnimController> controller_;  // shared with other Animators
   std::string boundPath_;    // the controller path that controller_ came from
   bool loadFailed_ = false;  // boundPath_ could not be read (logged once)
-  std::vector<Bone> bones_;  // one per rig bone; null transforms are missing bones
+  std::vector<Bone> bones_;  // one per rig bone
   std::vector<Quaternion> rotations_, blendRotations_;  // pose scratch, one per bone
   std::vector<Vector3> positions_, blendPositions_;     // pose scratch, one per bone
   std::uint64_t triggers_ = 0;               // bit i set: trigger i waits for a transition
