@@ -104,6 +104,7 @@ class Ref {
       id_ = object.Id();
     } else {
       static_assert(std::is_base_of_v<Component, T>, "Ref of a kind that is not a component");
+      if (target->Id() == 0) return;  // not added to an object yet: nothing to refer to
       const detail::Later<T, SceneObject>& object = target->GetObject();
       table_ = &object.Refs();
       id_ = target->Id();

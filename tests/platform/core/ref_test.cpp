@@ -52,6 +52,9 @@ TEST_F(RefTest, ReadsItsTargetUntilSetOtherwise) {
   const Ref<Recorder> fromNull = static_cast<Recorder*>(nullptr);
   EXPECT_FALSE(never);
   EXPECT_EQ(fromNull.Get(), nullptr);
+  Recorder loose;  // on no object, so in no engine
+  const Ref<Recorder> toLoose = &loose;
+  EXPECT_FALSE(toLoose);
 }
 
 TEST_F(RefTest, FreedObjectEmptiesRefsToItItsPartsAndItsChildren) {
