@@ -131,10 +131,16 @@ TEST_F(SceneTest, KeptObjectsSurviveLoadingAnotherScene) {
   ASSERT_TRUE(engine.LoadSceneNow(0));
   engine.Frame();
   SceneCalls().clear();
+  const Ref<Probe> music = Object("Music").GetComponent<Probe>();
+  const Ref<Transform> hudLabel = &Object("HudLabel").GetTransform();
+  const Ref<SceneObject> level = &Object("Level");
 
   engine.LoadScene("Second");
   engine.Frame();
   EXPECT_EQ(engine.ActiveSceneIndex(), 1);
+  EXPECT_EQ(music->label, "music") << "Refs to kept objects read them after the load";
+  EXPECT_EQ(hudLabel->GetObject().name, "HudLabel");
+  EXPECT_FALSE(level) << "a Ref to an unloaded object reads empty";
   std::vector<std::string> names;
   for (const auto& object : engine.Objects())
     names.push_back(object->name);
