@@ -69,10 +69,13 @@ class Animator : public Component {
 
   // One bound bone: its transform and the pose it had when bound (kept where no clip moves it).
   struct Bone {
-    Ref<Transform> transform;  // empty: missing, or freed since
+    Ref<Transform> transform;   // empty: missing, or freed since
+    Transform* live = nullptr;  // what transform read when bonesFreedCount_ was taken
     Quaternion restRotation;
     Vector3 restPosition;
   };
+
+  static constexpr std::uint64_t kStaleBones = ~std::uint64_t{0};
 
   bool Bind();
   const AnimController* Ready() const;
@@ -101,6 +104,7 @@ class Animator : public Component {
   float blendLength_ = 0.0f;   // seconds the blend takes
   bool poseDirty_ = true;      // the pose must be written even if no time passed
   int systemSlot_ = -1;        // index in the animation system's list while enabled
+  std::uint64_t bonesFreedCount_ = kStaleBones;  // the engine's freed count when live was read
   AnimatorSystem* system_ = nullptr;
 };
 

@@ -19,25 +19,45 @@ class Component;
 class SceneObject;
 class Transform;
 
-// Id to live object or component, one per engine. Slot i holds what has id i until it is freed;
-// ids grow by one per object or component, so the table is a plain array (8 bytes per id ever
-// handed out).
+// Id to live object or component, one per engine. Ids grow by one per object or component, so
+// the table is an array of pages of consecutive ids; a page whose ids were all handed out and
+// all freed is given back, so the table holds about as much as the live set (plus one pointer
+// per 1,024 ids ever handed out), however many scenes a session loads.
 class RefTable {
  public:
+  RefTable();
+  ~RefTable();
+  RefTable(const RefTable&) = delete;
+  RefTable& operator=(const RefTable&) = delete;
+
   // The object or component with this id (a SceneObject* or a Component*), or null once freed.
-  void* Find(std::uint64_t id) const { return id < slots_.size() ? slots_[id] : nullptr; }
-  // Used by the engine: an object or component got its id.
-  void Add(std::uint64_t id, void* live) {
-    if (id >= slots_.size()) slots_.resize(id + 1, nullptr);
-    slots_[id] = live;
+  void* Find(std::uint64_t id) const {
+    const std::uint64_t page = id >> kPageBits;
+    if (page >= pages_.size() || !pages_[page]) return nullptr;
+    return pages_[page]->slots[id & kPageMask];
   }
+  // Used by the engine: an object or component got its id (ids only grow).
+  void Add(std::uint64_t id, void* live);
   // Used by the engine: what had this id is about to be freed.
-  void Remove(std::uint64_t id) {
-    if (id < slots_.size()) slots_[id] = nullptr;
-  }
+  void Remove(std::uint64_t id);
+  // The number of pages held (for tests of the table's size).
+  std::size_t PagesHeld() const;
+  // Grows each time something is freed: a pointer read from a Ref stays good while this has not
+  // changed, so a hot loop may keep what it read and read its Refs again only when it did.
+  std::uint64_t FreedCount() const { return freed_; }
 
  private:
-  std::vector<void*> slots_;
+  static constexpr unsigned kPageBits = 10;
+  static constexpr std::uint64_t kPageSize = std::uint64_t{1} << kPageBits;
+  static constexpr std::uint64_t kPageMask = kPageSize - 1;
+  struct Page {
+    void* slots[kPageSize] = {};
+    std::uint32_t live = 0;  // slots not null
+  };
+
+  std::vector<Page*> pages_;  // null: given back, or never used
+  std::uint64_t nextId_ = 0;  // one past the highest id added
+  std::uint64_t freed_ = 0;   // how many were removed
 };
 
 namespace detail {
@@ -49,8 +69,8 @@ using Later = std::conditional_t<sizeof(T*) != 0, U, void>;
 // Refers to a SceneObject, a Transform (through its object) or a component of kind T. Reads null
 // when empty or once the target is freed (at the end of the frame it was destroyed in, or when a
 // scene load removes it); until then it reads the target, also while it is marked for
-// destruction. Two pointers wide; a read is one bounds-checked table look-up. A Ref must not
-// outlive its engine (they live in components and systems, which the engine frees first).
+// destruction. Two pointers wide; a read is a bounds-checked look-up of page and slot. A Ref must
+// not outlive its engine (they live in components and systems, which the engine frees first).
 template <typename T>
 class Ref {
  public:

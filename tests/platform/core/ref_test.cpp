@@ -128,6 +128,29 @@ TEST_F(RefTest, SceneLoadEmptiesRefsToUnloadedObjectsAndKeepsRefsToKeptOnes) {
   EXPECT_EQ(loaded->name, "loaded");
 }
 
+TEST_F(RefTest, TableGivesBackWhatWasFreedAndKeepsWhatLives) {
+  // Ids come in pages of 1,024: a page of freed ids goes, one with a live id stays.
+  Recorder& kept = AddRecorder("kept");
+  std::vector<Ref<SceneObject>> gone;
+  for (int i = 0; i < 3000; ++i)
+    gone.emplace_back(&engine.CreateObject("o"));
+  Ref<SceneObject> last = &engine.CreateObject("last");
+  EXPECT_EQ(engine.Refs().PagesHeld(), 3u);
+  for (const Ref<SceneObject>& ref : gone)
+    engine.Destroy(*ref);
+  Step(1);
+  EXPECT_EQ(engine.Refs().PagesHeld(), 2u) << "the middle page went; the first and last live";
+  for (const Ref<SceneObject>& ref : gone)
+    ASSERT_FALSE(ref);
+  EXPECT_EQ(last->name, "last");
+  Refs toKept(kept);
+  EXPECT_TRUE(toKept.AllRead(kept));
+  // New ids go on from where they were, into new pages as needed.
+  Ref<SceneObject> later = &engine.CreateObject("later");
+  EXPECT_GT(later.Id(), last.Id());
+  EXPECT_EQ(later->name, "later");
+}
+
 TEST_F(RefTest, ResolvesOnlyThroughItsOwnEngine) {
   // Both engines hand out the same ids; a Ref reads the engine its target lives in.
   Engine second{EngineSettings{kFrame}};
