@@ -1,6 +1,10 @@
 // Frame dispatch, delayed calls and routine resumes of the engine core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "common/alloc_counter.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
@@ -97,6 +101,33 @@ void BM_RoutineResume(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
+
+// Reads 10,000 component Refs in a shuffled order, every other target freed; reports time per
+// read (the look-up a game step pays for each reference it follows).
+void BM_RefRead(benchmark::State& state) {
+  constexpr int kObjects = 10000;
+  Engine engine{EngineSettings{1.0 / 60.0}};
+  std::vector<Ref<Mover>> refs;
+  for (int i = 0; i < kObjects; ++i) {
+    SceneObject& object = engine.CreateObject("o");
+    refs.emplace_back(object.AddComponent<Mover>());
+    if (i % 2 == 1) engine.Destroy(object);
+  }
+  engine.Frame();
+  std::mt19937 shuffle(7);
+  std::shuffle(refs.begin(), refs.end(), shuffle);
+  std::int64_t reads = 0;
+  for (auto _ : state) {
+    int live = 0;
+    for (const Ref<Mover>& ref : refs)
+      live += ref.Get() != nullptr;
+    benchmark::DoNotOptimize(live);
+    reads += kObjects;
+  }
+  state.counters["s_per_read"] = benchmark::Counter(
+      static_cast<double>(reads), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RefRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lapdash

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/math/vector3.h"
 
 namespace lapdash {
@@ -17,21 +18,15 @@ class CamerController : public Component {
   // The spring's smooth time, seconds.
   static constexpr float kSmoothTime = 0.1f;
 
-  // The followed runner; without one the camera stays where it is.
-  Transform* player = nullptr;
+  // The followed runner; without one (or once it is freed) the camera stays where it is.
+  Ref<Transform> player;
   // The camera's position relative to the runner, units.
   Vector3 offSet;
 
-  // Joins the engine's list of cameras that forget a freed runner.
-  void Awake() override;
   // Forces offSet.x to 0.
   void Start() override;
   // Eases the camera towards the runner's position + offSet.
   void Update() override;
-  // Leaves the list.
-  void OnDestroy() override;
-  // Drops player when it is object's, which is about to be freed: the camera then stays.
-  void ForgetObject(const SceneObject& object);
 
   // The spring's velocity carried between frames, units per second.
   Vector3 SmoothingVelocity() const { return smVelocity; }

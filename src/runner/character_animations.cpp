@@ -4,13 +4,10 @@
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 #include "platform/reflect/kind_builder.h"
-#include "runner/watched_refs.h"
 
 namespace lapdash {
 
 CharacterAnimations* CharacterAnimations::instance = nullptr;
-
-CharacterAnimations::CharacterAnimations() : alive_(std::make_shared<bool>(true)) {}
 
 CharacterAnimations::~CharacterAnimations() {
   if (instance == this) instance = nullptr;
@@ -18,7 +15,6 @@ CharacterAnimations::~CharacterAnimations() {
 
 void CharacterAnimations::Awake() {
   instance = this;
-  WatchedRefs<CharacterAnimations>::Of(GetEngine()).Add(*this);
 }
 
 void CharacterAnimations::Start() {
@@ -38,46 +34,38 @@ void CharacterAnimations::FixedUpdate() {
 
 void CharacterAnimations::OnDestroy() {
   if (instance == this) instance = nullptr;
-  StopWatching(GetEngine(), *this);
-}
-
-void CharacterAnimations::ForgetObject(const SceneObject& object) {
-  if (thisAnimator && &thisAnimator->GetObject() == &object) thisAnimator = nullptr;
-}
-
-void CharacterAnimations::ForgetComponent(const Component& gone) {
-  ForgetIf(thisAnimator, gone);
 }
 
 void CharacterAnimations::CharacterAnimationState() {
   if (currentState == previousState) return;
-  if (thisAnimator) thisAnimator->SetTrigger(TriggerOf(currentState));
+  if (Animator* animator = thisAnimator.Get()) animator->SetTrigger(TriggerOf(currentState));
   previousState = currentState;
 }
 
 bool CharacterAnimations::CheckAnimationIsRunning(std::string_view name) const {
-  return thisAnimator && thisAnimator->IsInState(name);
+  const Animator* animator = thisAnimator.Get();
+  return animator && animator->IsInState(name);
 }
 
 namespace {
 
 // The delayed request itself. It belongs to the caller's component and may outlive self, so it
-// holds self's life token, copied when the routine is made.
-Routine StateChangerRoutine(CharacterAnimations* self, std::weak_ptr<bool> alive,
-                            AnimationState state, float delayTime) {
+// holds self as a Ref, which reads empty once self is freed.
+Routine StateChangerRoutine(Ref<CharacterAnimations> self, AnimationState state, float delayTime) {
   co_await WaitSeconds{delayTime};
-  if (alive.expired()) co_return;
+  if (!self) co_return;
   self->currentState = state;
   // Already in Jumping: the physics step would see no change, so the jump is replayed here.
-  if (state == self->previousState && state == AnimationState::Jumping && self->thisAnimator) {
-    self->thisAnimator->SetTrigger(kTriggerJumping);
+  Animator* animator = self->thisAnimator.Get();
+  if (state == self->previousState && state == AnimationState::Jumping && animator) {
+    animator->SetTrigger(kTriggerJumping);
   }
 }
 
 }  // namespace
 
 Routine CharacterAnimations::StateChangerDelayed(AnimationState state, float delayTime) {
-  return StateChangerRoutine(this, alive_, state, delayTime);
+  return StateChangerRoutine(Ref<CharacterAnimations>(this), state, delayTime);
 }
 
 void RegisterCharacterAnimationsKind() {

@@ -2,10 +2,10 @@
 // animation controller, at the next physics step after the request changes.
 #pragma once
 
-#include <memory>
 #include <string_view>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "runner/animation_state.h"
 
 namespace lapdash {
@@ -23,14 +23,12 @@ class CharacterAnimations : public Component {
 
   // The animation controller on the same object, found before the first frame (one set by the
   // scene stays when the object has none).
-  Animator* thisAnimator = nullptr;
+  Ref<Animator> thisAnimator;
   // The requested state; written by other components.
   AnimationState currentState = AnimationState::Running;
   // The last state whose trigger was set.
   AnimationState previousState = AnimationState::Running;
 
-  // Makes the life token that delayed requests hold.
-  CharacterAnimations();
   // Forgets the class-wide instance when it is this one.
   ~CharacterAnimations() override;
 
@@ -42,10 +40,6 @@ class CharacterAnimations : public Component {
   void FixedUpdate() override;
   // Forgets the class-wide instance when it is this one.
   void OnDestroy() override;
-  // Drops thisAnimator when it belongs to object, which is about to be freed.
-  void ForgetObject(const SceneObject& object);
-  // Drops thisAnimator when it is gone, a component destroyed on its own.
-  void ForgetComponent(const Component& gone);
 
   // Sets the trigger of currentState when it differs from previousState, and records it.
   void CharacterAnimationState();
@@ -55,10 +49,6 @@ class CharacterAnimations : public Component {
   // A routine for the caller to start on its own component: after delayTime seconds of game
   // time it requests state, and replays "Jumping" at once when Jumping is already applied.
   Routine StateChangerDelayed(AnimationState state, float delayTime);
-
- private:
-  // Life token: a routine started on another component notices when this one is freed.
-  std::shared_ptr<bool> alive_;
 };
 
 // Registers AnimationState and CharacterAnimations with their fields; idempotent.

@@ -17,7 +17,6 @@
 #include "runner/character_animations.h"
 #include "runner/roller.h"
 #include "runner/track_vocabulary.h"
-#include "runner/watched_refs.h"
 
 namespace lapdash {
 
@@ -55,37 +54,6 @@ Component* FindComponentByKind(const Engine& engine, std::string_view kind) {
 
 }  // namespace
 
-PlayerController::PlayerController() : alive_(std::make_shared<bool>(true)) {}
-
-PlayerController::~PlayerController() = default;
-
-void PlayerController::Awake() {
-  WatchedRefs<PlayerController>::Of(GetEngine()).Add(*this);
-}
-
-void PlayerController::OnDestroy() {
-  StopWatching(GetEngine(), *this);
-}
-
-void PlayerController::ForgetObject(const SceneObject& object) {
-  if (lastCollider == &object) lastCollider = nullptr;
-  if (lastRay == &object.GetTransform()) lastRay = nullptr;
-  if (playerDummy == &object) playerDummy = nullptr;
-  for (const auto& component : object.Components())
-    ForgetComponent(*component);
-}
-
-void PlayerController::ForgetComponent(const Component& gone) {
-  ForgetIf(controller, gone);
-  ForgetIf(runEffect, gone);
-  ForgetIf(gmScript, gone);
-  ForgetIf(charAnimScript, gone);
-  ForgetIf(rollerScript, gone);
-  ForgetIf(newAnimator, gone);
-  std::erase_if(hiddenRenderers_,
-                [&](const Renderer* r) { return static_cast<const Component*>(r) == &gone; });
-}
-
 void PlayerController::Start() {
   startSpeed = kStartSpeed;
   speed = kStartSpeed;
@@ -104,19 +72,21 @@ void PlayerController::Start() {
 }
 
 void PlayerController::Update() {
-  if (!controller) return;
+  // Read once: nothing is freed before the end of the frame.
+  const CharacterMover* mover = controller.Get();
+  if (!mover) return;
   const float dt = DeltaTime();
   const bool tap = Tap();
 
   // The frame starts from the mover's grounded flag, the heading as the move and the running
   // speed (faster on a slide).
-  imInGround = controller->isGrounded;
+  imInGround = mover->isGrounded;
   moveVector = Facing();
   speed = sliding ? kSlideSpeedFactor * startSpeed : startSpeed;
 
   // A tap in the air spends the extra jump: a plain jump after a wall bonus, a jump off a bar,
   // letting go of hand-holds or a rope, else a higher air jump.
-  if (tap && !controller->isGrounded && extraJump) {
+  if (tap && !mover->isGrounded && extraJump) {
     extraJump = false;
     if (sliding) SetTrigger(kTriggerJumping);
     if (jumpableExtraJump) {
@@ -163,7 +133,7 @@ void PlayerController::Update() {
     SetTrigger(kTriggerFalling);
   }
 
-  if (controller->isGrounded) {
+  if (mover->isGrounded) {
     // On the ground: the landing's "Running", the dust, the ground jump and a pending super
     // jump. No dust while a piece carries the runner (the pole ride hides it with the model).
     finishedClamp = false;
@@ -301,9 +271,9 @@ Routine PlayerController::WaitForRunningAnimationDone(std::string invokeString,
   checkedAnimationIsRunning = true;
   for (;;) {
     // Without a controller there is no state to wait for.
-    if (!checkedAnimationIsRunning || !newAnimator) co_return;
-    if (newAnimator &&
-        newAnimator->CurrentStateLength() - newAnimator->CurrentNormalizedTime() <= 0.01f) {
+    const Animator* animator = newAnimator.Get();
+    if (!checkedAnimationIsRunning || !animator) co_return;
+    if (animator->CurrentStateLength() - animator->CurrentNormalizedTime() <= 0.01f) {
       SetTrigger(trigger);
       co_return;
     }
@@ -323,16 +293,21 @@ Vector3 PlayerController::Facing() const {
   return GetTransform().Forward();
 }
 
+Animator* PlayerController::GetNewAnimator() const {
+  return newAnimator.Get();
+}
+
 void PlayerController::SetTrigger(std::string_view trigger) {
-  if (newAnimator) newAnimator->SetTrigger(trigger);
+  if (Animator* animator = newAnimator.Get()) animator->SetTrigger(trigger);
 }
 
 bool PlayerController::InState(std::string_view name) const {
-  return newAnimator && newAnimator->IsInState(name);
+  const Animator* animator = newAnimator.Get();
+  return animator && animator->IsInState(name);
 }
 
 void PlayerController::SetPlaybackSpeed(float playbackSpeed) {
-  if (newAnimator) newAnimator->SetSpeed(playbackSpeed);
+  if (Animator* animator = newAnimator.Get()) animator->SetSpeed(playbackSpeed);
 }
 
 void PlayerController::SetYaw(float yawDegrees) {
@@ -342,15 +317,16 @@ void PlayerController::SetYaw(float yawDegrees) {
 }
 
 void PlayerController::MoveBy(Vector3 displacement) {
-  if (controller) controller->Move(displacement);
+  if (CharacterMover* mover = controller.Get()) mover->Move(displacement);
 }
 
 bool PlayerController::Grounded() const {
-  return controller && controller->isGrounded;
+  const CharacterMover* mover = controller.Get();
+  return mover && mover->isGrounded;
 }
 
 void PlayerController::ShowRunEffect(bool shown) {
-  if (runEffect) runEffect->GetObject().SetActive(shown);
+  if (ParticleEffect* effect = runEffect.Get()) effect->GetObject().SetActive(shown);
 }
 
 void PlayerController::ReportMalformedPiece(const SceneObject& piece, std::string_view what) {

@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/math/vector3.h"
 
 namespace lapdash {
@@ -49,19 +49,19 @@ class PlayerController : public Component {
   // The available air jump is a wall-jump bonus: a plain full-force jump.
   bool jumpableExtraJump = false;
   // The character mover on the same object, found before the first frame.
-  CharacterMover* controller = nullptr;
+  Ref<CharacterMover> controller;
   // The visible model (turned by the roller).
-  SceneObject* playerDummy = nullptr;
+  Ref<SceneObject> playerDummy;
   // The running dust; its object is shown while grounded, hidden in the air.
-  ParticleEffect* runEffect = nullptr;
+  Ref<ParticleEffect> runEffect;
   // A super jump is pending.
   bool superJumpEnable = false;
   // The race set-up component, found in the scene before the first frame (may be none).
-  Component* gmScript = nullptr;
+  Ref<Component> gmScript;
   // The model's state requests; written only by the roller.
-  CharacterAnimations* charAnimScript = nullptr;
+  Ref<CharacterAnimations> charAnimScript;
   // A roller found in the scene before the first frame (may be none).
-  Roller* rollerScript = nullptr;
+  Ref<Roller> rollerScript;
   // Position at the end of the previous late step, units.
   Vector3 lastPosition;
   // Cleared when a climbing bar is caught and when it is released.
@@ -106,17 +106,10 @@ class PlayerController : public Component {
   // The fall detector set "Falling" and "Running" has not been set since.
   bool lastCalledAnimationIsFalling = false;
   // The slide ramp under the runner.
-  Transform* lastRay = nullptr;
+  Ref<Transform> lastRay;
   // The last piece touched or left; cleared in every grounded frame.
-  SceneObject* lastCollider = nullptr;
+  Ref<SceneObject> lastCollider;
 
-  PlayerController();
-  ~PlayerController() override;
-
-  // Joins the engine's list that clears references to freed objects.
-  void Awake() override;
-  // Leaves that list.
-  void OnDestroy() override;
   // Takes the base speed, the depth plane and the mover; finds the race set-up and a roller.
   void Start() override;
   // The per-frame step: taps, running, jumps, gravity and the move.
@@ -167,12 +160,7 @@ class PlayerController : public Component {
   Routine DelayedAnimatorStateChanger(std::string targetState, float delayTime);
 
   // The runner's animation controller (set in the level), or null.
-  Animator* GetNewAnimator() const { return newAnimator; }
-  // Forgets every reference to object or one of its components (object is about to be freed),
-  // so that no remembered piece or part is left pointing at freed memory.
-  void ForgetObject(const SceneObject& object);
-  // Forgets every reference to gone, a component destroyed on its own.
-  void ForgetComponent(const Component& gone);
+  Animator* GetNewAnimator() const;
 
  private:
   friend void RegisterPlayerControllerKind();
@@ -216,10 +204,9 @@ class PlayerController : public Component {
   void ShowRenderersBelow(Transform& transform);
 
   // The runner's animation controller; set in the level only.
-  Animator* newAnimator = nullptr;
+  Ref<Animator> newAnimator;
 
-  std::shared_ptr<bool> alive_;             // life token for tween completions
-  std::vector<Renderer*> hiddenRenderers_;  // switched off by the pole ride
+  std::vector<Ref<Renderer>> hiddenRenderers_;  // switched off by the pole ride
   // The malformed pieces logged, by object id.
   std::vector<std::uint64_t> loggedMalformedIds_;
 };

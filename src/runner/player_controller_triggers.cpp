@@ -69,10 +69,11 @@ void PlayerController::CatchBar(SceneObject& bar) {
   const Vector3 own = GetTransform().Position();
   const Vector3 place{bar.GetTransform().Position().x + side, own.y, own.z};
   GetTransform().SetPosition(place);
-  std::weak_ptr<bool> alive = alive_;
-  Tweens::Of(GetEngine()).Move(GetObject(), place, kBarPlaceSeconds).OnComplete([this, alive] {
-    if (!alive.expired()) stopMoveWithController = false;
-  });
+  Tweens::Of(GetEngine())
+      .Move(GetObject(), place, kBarPlaceSeconds)
+      .OnComplete([self = Ref<PlayerController>(this)] {
+        if (self) self->stopMoveWithController = false;
+      });
   hanged = true;
   SetYaw(YawOf(settings->playerLooks));
   verticalVelocity = 0.0f;
@@ -117,11 +118,10 @@ void PlayerController::TakePole(SceneObject& pole) {
   stopMoveWithController = true;
   HideModel();
   const Vector3 end = bottom->Position();
-  std::weak_ptr<bool> alive = alive_;
   Tweens::Of(GetEngine())
       .Move(GetObject(), {end.x, end.y, GetTransform().Position().z}, kPoleRideSeconds)
-      .OnComplete([this, alive] {
-        if (!alive.expired()) ReleasePole();
+      .OnComplete([self = Ref<PlayerController>(this)] {
+        if (self) self->ReleasePole();
       });
   lastCollider = &pole;
 }
@@ -166,7 +166,7 @@ void PlayerController::ShowRenderersBelow(Transform& transform) {
   for (const auto& component : transform.GetObject().Components()) {
     auto* renderer = dynamic_cast<Renderer*>(component.get());
     if (!renderer) continue;
-    for (Renderer* hidden : hiddenRenderers_) {
+    for (const Ref<Renderer>& hidden : hiddenRenderers_) {
       if (hidden == renderer) renderer->SetEnabled(true);
     }
   }

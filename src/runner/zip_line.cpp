@@ -7,27 +7,8 @@
 #include "platform/physics/collider.h"
 #include "platform/reflect/kind_builder.h"
 #include "runner/player_controller.h"
-#include "runner/watched_refs.h"
 
 namespace lapdash {
-
-void ZipLine::Awake() {
-  WatchedRefs<ZipLine>::Of(GetEngine()).Add(*this);
-}
-
-void ZipLine::OnDestroy() {
-  StopWatching(GetEngine(), *this);
-}
-
-void ZipLine::ForgetObject(const SceneObject& object) {
-  if (mover == &object) {
-    mover = nullptr;
-    startMoving = false;
-  }
-  if (endPositionTransfrom && &endPositionTransfrom->GetObject() == &object) {
-    endPositionTransfrom = nullptr;
-  }
-}
 
 void ZipLine::Start() {
   startMoving = false;
@@ -43,16 +24,22 @@ void ZipLine::OnTriggerEnter(Collider& other) {
 
 void ZipLine::Update() {
   // Only a ride in progress touches the rider; once it ended nothing here can change.
-  if (!startMoving || !mover) return;
-  if (!endPositionTransfrom) {
+  if (!startMoving) return;
+  SceneObject* riding = mover.Get();
+  if (!riding) {
+    startMoving = false;  // the rider was freed
+    return;
+  }
+  const Transform* endPoint = endPositionTransfrom.Get();
+  if (!endPoint) {
     if (!warnedNoEnd_) {
       LogErrorFormat("ZipLine '{0}' has no endPositionTransfrom", GetObject().name);
       warnedNoEnd_ = true;
     }
     return;
   }
-  Transform& rider = mover->GetTransform();
-  const Vector3 end = endPositionTransfrom->Position();
+  Transform& rider = riding->GetTransform();
+  const Vector3 end = endPoint->Position();
   if (Vector3::Distance(rider.Position(), end) <= kArriveDistance) {
     startMoving = false;
     return;

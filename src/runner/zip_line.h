@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 
 namespace lapdash {
 
@@ -17,27 +18,21 @@ class ZipLine : public Component {
   static constexpr float kArriveDistance = 0.2f;
 
   // The end point of the line.
-  Transform* endPositionTransfrom = nullptr;
+  Ref<Transform> endPositionTransfrom;
   // The rider: the object of the last collider that started the line.
-  SceneObject* mover = nullptr;
+  Ref<SceneObject> mover;
   // The rider is being carried.
   bool startMoving = false;
   // The fraction of the remaining distance covered per second of game time; speed × frame time
   // of 1 or more arrives in one frame.
   float speed = 1.0f;
 
-  // Joins the engine's list of zip lines that forget freed riders and end points.
-  void Awake() override;
   // No ride yet.
   void Start() override;
   // Takes a player's runner as the rider and switches its PlayerController off.
   void OnTriggerEnter(Collider& other) override;
-  // Ends the ride near the end point, else carries the rider on.
+  // Ends the ride near the end point or once the rider is freed, else carries the rider on.
   void Update() override;
-  // Leaves the list.
-  void OnDestroy() override;
-  // A rider about to be freed ends the ride; an end point about to be freed is dropped.
-  void ForgetObject(const SceneObject& object);
 
  private:
   bool warnedNoEnd_ = false;  // the missing end point was logged

@@ -28,7 +28,7 @@ class SimTraceTest : public SimTest {
     options.watches = {"Countdown.Countdown.text",   "Spinner.Spinner.angle",
                        "Launcher.Launcher.launches", "Launcher.Launcher.ignored",
                        "Launcher.Launcher.height",   "Light.Transform.position",
-                       "Blinker.Blinker.lit"};
+                       "Blinker.Blinker.lit",        "Blinker.Blinker.target"};
   }
   void TearDown() override {
     SetLogFile("");
@@ -99,6 +99,7 @@ TEST_F(SimTraceTest, LinesShowFramesCountdownTapsAndTheDelayedLaunch) {
   EXPECT_EQ(end["Launcher.Launcher.ignored"], 1);
   EXPECT_GE(end["Launcher.Launcher.height"].get<double>(), 1.0);
   EXPECT_EQ(end["Light.Transform.position"].size(), 3u);
+  EXPECT_EQ(end["Blinker.Blinker.target"], "Light") << "a reference field traces its target's name";
   const auto& summary = lines[300]["summary"];
   EXPECT_EQ(summary["frames"], 300);
   EXPECT_EQ(summary["taps"], 2);

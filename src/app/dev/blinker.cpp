@@ -17,9 +17,10 @@ void Blinker::OnDisable() {
 Routine Blinker::Blink() {
   while (true) {
     co_await WaitSeconds{interval};
-    if (!target) continue;
-    target->SetActive(!target->ActiveSelf());
-    lit = target->ActiveSelf();
+    SceneObject* object = target.Get();
+    if (!object) continue;
+    object->SetActive(!object->ActiveSelf());
+    lit = object->ActiveSelf();
     ++toggles;
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/core/routine.h"
 
 namespace lapdash {
@@ -10,10 +11,10 @@ namespace lapdash {
 // runs while the Blinker is enabled.
 class Blinker : public Component {
  public:
-  SceneObject* target = nullptr;  // the object switched on and off
-  float interval = 0.5f;          // seconds of game time between toggles
-  int toggles = 0;                // how many times the target was switched
-  bool lit = true;                // whether the target is active now
+  Ref<SceneObject> target;  // the object switched on and off
+  float interval = 0.5f;    // seconds of game time between toggles
+  int toggles = 0;          // how many times the target was switched
+  bool lit = true;          // whether the target is active now
 
   // Starts the blinking routine.
   void OnEnable() override;

@@ -66,6 +66,7 @@ void Animator::OnDisable() {
   // Bones may be freed while this is off; they are found again on enable.
   for (Bone& bone : bones_)
     bone.transform = nullptr;
+  bonesFreedCount_ = kStaleBones;
 }
 
 bool Animator::IsReady() {
@@ -97,8 +98,9 @@ bool Animator::Bind() {
                      GetObject().name, c.bonePaths[i]);
       continue;
     }
-    bones_[i] = {t, t->LocalRotation(), t->LocalPosition()};
+    bones_[i] = {t, t, t->LocalRotation(), t->LocalPosition()};
   }
+  bonesFreedCount_ = kStaleBones;
   state_ = c.entryState;
   stateSeconds_ = 0.0;
   poseDirty_ = true;
@@ -109,13 +111,8 @@ void Animator::FindBones() {
   const AnimController& c = *controller_;
   for (std::size_t i = 0; i < bones_.size(); ++i)
     bones_[i].transform = GetTransform().Find(c.bonePaths[i]);
+  bonesFreedCount_ = kStaleBones;
   poseDirty_ = true;
-}
-
-void Animator::ForgetBone(const SceneObject& object) {
-  for (Bone& bone : bones_) {
-    if (bone.transform && &bone.transform->GetObject() == &object) bone.transform = nullptr;
-  }
 }
 
 // ---- Triggers ----
@@ -347,9 +344,15 @@ void Animator::Pose() {
       positions_[i] = positions_[i] + (blendPositions_[i] - positions_[i]) * w;
     }
   }
+  // The bones' Refs are read again only when something was freed since they last were.
+  if (const std::uint64_t freed = GetObject().Refs().FreedCount(); freed != bonesFreedCount_) {
+    for (Bone& bone : bones_)
+      bone.live = bone.transform.Get();
+    bonesFreedCount_ = freed;
+  }
   for (std::size_t i = 0; i < bones_.size(); ++i) {
-    Transform* t = bones_[i].transform;
-    if (!t) continue;
+    Transform* t = bones_[i].live;
+    if (!t) continue;  // missing, or freed since
     t->SetLocalRotation(rotations_[i]);
     if (!(t->LocalPosition() == positions_[i])) t->SetLocalPosition(positions_[i]);
   }

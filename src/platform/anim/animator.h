@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 
@@ -68,10 +69,13 @@ class Animator : public Component {
 
   // One bound bone: its transform and the pose it had when bound (kept where no clip moves it).
   struct Bone {
-    Transform* transform = nullptr;
+    Ref<Transform> transform;   // empty: missing, or freed since
+    Transform* live = nullptr;  // what transform read when bonesFreedCount_ was taken
     Quaternion restRotation;
     Vector3 restPosition;
   };
+
+  static constexpr std::uint64_t kStaleBones = ~std::uint64_t{0};
 
   bool Bind();
   const AnimController* Ready() const;
@@ -83,12 +87,11 @@ class Animator : public Component {
   void Pose();
   void SampleInto(int state, double seconds, std::vector<Quaternion>& rotations,
                   std::vector<Vector3>& positions) const;
-  void ForgetBone(const SceneObject& object);
 
   std::shared_ptr<const AnimController> controller_;  // shared with other Animators
   std::string boundPath_;    // the controller path that controller_ came from
   bool loadFailed_ = false;  // boundPath_ could not be read (logged once)
-  std::vector<Bone> bones_;  // one per rig bone; null transforms are missing bones
+  std::vector<Bone> bones_;  // one per rig bone
   std::vector<Quaternion> rotations_, blendRotations_;  // pose scratch, one per bone
   std::vector<Vector3> positions_, blendPositions_;     // pose scratch, one per bone
   std::uint64_t triggers_ = 0;               // bit i set: trigger i waits for a transition
@@ -101,6 +104,7 @@ class Animator : public Component {
   float blendLength_ = 0.0f;   // seconds the blend takes
   bool poseDirty_ = true;      // the pose must be written even if no time passed
   int systemSlot_ = -1;        // index in the animation system's list while enabled
+  std::uint64_t bonesFreedCount_ = kStaleBones;  // the engine's freed count when live was read
   AnimatorSystem* system_ = nullptr;
 };
 

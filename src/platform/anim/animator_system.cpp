@@ -69,12 +69,6 @@ void AnimatorSystem::OnAnimate() {
   }
 }
 
-void AnimatorSystem::OnObjectDestroyed(SceneObject& object) {
-  for (Animator* animator : animators_) {
-    if (animator) animator->ForgetBone(object);
-  }
-}
-
 void AnimatorSystem::Add(Animator& animator) {
   if (animator.systemSlot_ >= 0) return;
   animator.systemSlot_ = static_cast<int>(animators_.size());

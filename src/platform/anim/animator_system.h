@@ -34,8 +34,6 @@ class AnimatorSystem : public EngineSystem {
 
   // Advances every enabled Animator of an active object by the frame's game time.
   void OnAnimate() override;
-  // Lets Animators drop bones that belong to an object about to be freed.
-  void OnObjectDestroyed(SceneObject& object) override;
 
   // Used by Animator: joins and leaves the per-frame list.
   void Add(Animator& animator);

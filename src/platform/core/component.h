@@ -58,7 +58,7 @@ class Component {
   Engine& GetEngine() const;
   // The registered kind, or null for a kind that was never registered.
   const TypeInfo* Type() const { return type_; }
-  // A number unique within the engine, in creation order.
+  // A number unique within the engine, in creation order, never reused (0 until added).
   std::uint64_t Id() const { return id_; }
 
   // Whether the component is enabled (its own flag).

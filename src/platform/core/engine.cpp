@@ -169,14 +169,16 @@ void Engine::Quit() {
 // ---- Objects ----
 
 SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
-  auto& object =
-      objects_.emplace_back(std::make_unique<SceneObject>(*this, std::move(name), nextId_++));
+  const std::uint64_t id = nextId_++;
+  auto& object = objects_.emplace_back(std::make_unique<SceneObject>(*this, std::move(name), id));
+  refs_.Add(id, object.get());
   if (parent) object->GetTransform().SetParent(parent, false);
   return *object;
 }
 
 void Engine::RegisterComponent(Component& component) {
   component.id_ = nextId_++;
+  refs_.Add(component.id_, &component);
   if (component.phases_ & kPhaseUpdate) updates_.push_back(&component);
   if (component.phases_ & kPhaseLateUpdate) lateUpdates_.push_back(&component);
   if (component.phases_ & kPhaseFixedUpdate) fixedUpdates_.push_back(&component);
@@ -299,16 +301,11 @@ void Engine::DestroyMarked() {
   std::erase_if(fixedUpdates_, dead);
   std::erase_if(pendingStart_, dead);
   std::erase_if(batchedCreation_, dead);
+  // From here on every Ref to what is freed reads empty.
   for (auto& object : objects_) {
-    if (object->destroyRequested_) {
-      for (std::size_t i = 0; i < systems_.size(); ++i)
-        systems_[i].second->OnObjectDestroyed(*object);
-      continue;
-    }
+    if (object->destroyRequested_) refs_.Remove(object->id_);
     for (const auto& c : object->components_) {
-      if (!c->freed_) continue;
-      for (std::size_t i = 0; i < systems_.size(); ++i)
-        systems_[i].second->OnComponentDestroyed(*c);
+      if (c->freed_) refs_.Remove(c->id_);
     }
   }
   for (auto& object : objects_) {

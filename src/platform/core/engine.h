@@ -15,6 +15,7 @@
 
 #include "platform/core/delayed_calls.h"
 #include "platform/core/engine_system.h"
+#include "platform/core/ref.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene_list.h"
 #include "platform/core/scene_object.h"
@@ -73,6 +74,8 @@ class Engine {
   void KeepOnLoad(SceneObject& object);
   // Every live object, in creation order.
   const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+  // Id to live object or component, which Ref reads through.
+  const RefTable& Refs() const { return refs_; }
 
   // Inside a build batch, components added get Awake and OnEnable only when the batch ends, in
   // the order they were added, so that a scene's fields and references are all set first.
@@ -200,8 +203,9 @@ class Engine {
   double lastClock_ = -1.0;
   double physicsDebt_ = 0.0;  // game time not yet covered by physics steps
 
+  RefTable refs_;  // before objects_: freed after them
   std::vector<std::unique_ptr<SceneObject>> objects_;
-  std::uint64_t nextId_ = 1;
+  std::uint64_t nextId_ = 1;  // objects and components share it; never reused
   std::vector<Component*> updates_;
   std::vector<Component*> lateUpdates_;
   std::vector<Component*> fixedUpdates_;

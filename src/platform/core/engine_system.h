@@ -23,12 +23,6 @@ class EngineSystem {
   virtual void OnAnimate() {}
   // The render phase.
   virtual void OnRender() {}
-  // An object is about to be freed (at the end of a frame or in a scene load): drop pointers
-  // to it. Its components have had their last calls.
-  virtual void OnObjectDestroyed(SceneObject& object) { (void)object; }
-  // A component destroyed on its own (its object lives on) is about to be freed: drop pointers
-  // to it. It has had its last calls.
-  virtual void OnComponentDestroyed(Component& component) { (void)component; }
   // A scene load has removed every object not kept; drop what refers to them.
   virtual void OnSceneUnload() {}
 };

@@ -7,7 +7,11 @@
 namespace lapdash {
 
 SceneObject::SceneObject(Engine& engine, std::string objectName, std::uint64_t id)
-    : name(std::move(objectName)), engine_(&engine), transform_(*this), id_(id) {}
+    : name(std::move(objectName)),
+      engine_(&engine),
+      refs_(&engine.Refs()),
+      transform_(*this),
+      id_(id) {}
 
 SceneObject::~SceneObject() = default;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/core/transform.h"
 
 namespace lapdash {
@@ -33,8 +34,10 @@ class SceneObject {
   Transform& GetTransform() { return transform_; }
   // The object's transform.
   const Transform& GetTransform() const { return transform_; }
-  // A number unique within the engine, in creation order.
+  // A number unique within the engine, in creation order, never reused.
   std::uint64_t Id() const { return id_; }
+  // The engine's table of live ids (what a Ref to this object reads through).
+  const RefTable& Refs() const { return *refs_; }
 
   // Whether the tag equals this text exactly.
   bool CompareTag(std::string_view text) const { return tag == text; }
@@ -99,6 +102,7 @@ class SceneObject {
   void RefreshActive(bool parentActive);
 
   Engine* engine_;
+  const RefTable* refs_;
   Transform transform_;
   std::uint64_t id_;
   std::vector<std::unique_ptr<Component>> components_;

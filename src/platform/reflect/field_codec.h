@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
 #include "platform/math/color.h"
 #include "platform/math/vector3.h"
@@ -215,6 +216,21 @@ struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     return false;
   }
   static nlohmann::json Write(C* const& v) { return detail::NameOf(v ? &v->GetObject() : nullptr); }
+};
+
+// A Ref field reads and writes as the pointer of the same target kind: an id (or null) in scene
+// files, the target's name (or null, also once it is freed) in traces.
+template <typename T>
+struct FieldCodec<Ref<T>> {
+  static constexpr FieldKind kKind = FieldCodec<T*>::kKind;
+  static bool Read(Ref<T>& out, const nlohmann::json& v, ReferenceResolver& refs,
+                   std::string& error) {
+    T* target = nullptr;
+    if (!FieldCodec<T*>::Read(target, v, refs, error)) return false;
+    out = target;
+    return true;
+  }
+  static nlohmann::json Write(const Ref<T>& v) { return FieldCodec<T*>::Write(v.Get()); }
 };
 
 template <typename X>

@@ -85,6 +85,11 @@ TweenHandle Tweens::Start(SceneObject& object, Property property, Vector3 from, 
   return TweenHandle(this, t.id);
 }
 
+// A tween that still runs: not ended, and its object not freed.
+bool Tweens::Running(const Tween& t) {
+  return !t.dead && t.object;
+}
+
 // Ids grow in start order and the list keeps that order: a binary search finds any tween, and
 // a handle set up right after Move or Scale finds the last one at once.
 Tweens::Tween* Tweens::Find(TweenId id) {
@@ -93,10 +98,10 @@ Tweens::Tween* Tweens::Find(TweenId id) {
 
 const Tweens::Tween* Tweens::Find(TweenId id) const {
   if (tweens_.empty() || id == 0) return nullptr;
-  if (tweens_.back().id == id) return tweens_.back().dead ? nullptr : &tweens_.back();
+  if (tweens_.back().id == id) return Running(tweens_.back()) ? &tweens_.back() : nullptr;
   auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id,
                              [](const Tween& t, TweenId wanted) { return t.id < wanted; });
-  if (it == tweens_.end() || it->id != id || it->dead) return nullptr;
+  if (it == tweens_.end() || it->id != id || !Running(*it)) return nullptr;
   return &*it;
 }
 
@@ -113,11 +118,14 @@ int Tweens::CountOf(const SceneObject& object) const {
 }
 
 int Tweens::Count() const {
-  return static_cast<int>(tweens_.size()) - dead_;
+  int count = 0;
+  for (const Tween& t : tweens_)
+    count += Running(t) ? 1 : 0;
+  return count;
 }
 
 void Tweens::Apply(Tween& t, Vector3 value) {
-  Transform& transform = t.object->GetTransform();
+  Transform& transform = t.object->GetTransform();  // callers checked that it is there
   if (t.property == Property::Position) {
     transform.SetPosition(value);
   } else {
@@ -187,7 +195,8 @@ void Tweens::OnTweens() {
   for (std::size_t i = 0; i < count; ++i) {
     Tween& t = tweens_[i];
     if (t.dead) continue;
-    if (t.object->IsBeingDestroyed()) {  // ends silently with its object
+    if (const SceneObject* object = t.object.Get(); !object || object->IsBeingDestroyed()) {
+      // Ends silently with its object.
       Finish(t, false);
       continue;
     }
@@ -216,18 +225,6 @@ void Tweens::OnTweens() {
     iterating_ = false;
     Compact();
   }
-}
-
-void Tweens::OnObjectDestroyed(SceneObject& object) {
-  if (tweens_.empty()) return;
-  for (Tween& t : tweens_) {
-    if (!t.dead && t.object == &object) {
-      t.dead = true;
-      t.onComplete = nullptr;
-      ++dead_;
-    }
-  }
-  if (!iterating_) Compact();
 }
 
 void Tweens::Compact() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/engine_system.h"
+#include "platform/core/ref.h"
 #include "platform/math/vector3.h"
 
 namespace lapdash {
@@ -83,17 +84,16 @@ class Tweens : public EngineSystem {
   bool Kill(TweenId id, bool complete = false);
   // Ends every tween of the object, as Kill; answers how many ended.
   int Kill(SceneObject& object, bool complete = false);
-  // Whether the tween is still running.
+  // Whether the tween is still running (a tween of a freed object is not).
   bool IsActive(TweenId id) const;
   // How many tweens of the object are running.
   int CountOf(const SceneObject& object) const;
   // How many tweens are running.
   int Count() const;
 
-  // Advances every tween by the frame's game time (or real time for real-time tweens).
+  // Advances every tween by the frame's game time (or real time for real-time tweens); a tween
+  // whose object is being destroyed or was freed ends silently.
   void OnTweens() override;
-  // Ends the tweens of an object about to be freed, silently.
-  void OnObjectDestroyed(SceneObject& object) override;
 
  private:
   friend class TweenHandle;
@@ -104,7 +104,7 @@ class Tweens : public EngineSystem {
   // One running tween.
   struct Tween {
     TweenId id = 0;
-    SceneObject* object = nullptr;
+    Ref<SceneObject> object;  // reads empty once the object is freed
     Property property = Property::Position;
     Ease ease = kDefaultEase;
     LoopType loopType = LoopType::Restart;
@@ -121,6 +121,7 @@ class Tweens : public EngineSystem {
 
   TweenHandle Start(SceneObject& object, Property property, Vector3 from, Vector3 to,
                     float seconds);
+  static bool Running(const Tween& tween);
   Tween* Find(TweenId id);
   const Tween* Find(TweenId id) const;
   static void Apply(Tween& tween, Vector3 value);

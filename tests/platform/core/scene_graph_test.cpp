@@ -145,31 +145,5 @@ TEST_F(EngineTest, WhatIsAttachedToADyingObjectDiesWithIt) {
   Step(1);  // nothing dangling is called (the sanitizer build would catch it)
 }
 
-// Hears which objects and lone components the engine is about to free.
-class FreeWatcher : public EngineSystem {
- public:
-  explicit FreeWatcher(Engine&) {}
-  void OnObjectDestroyed(SceneObject& object) override { heard.push_back("object " + object.name); }
-  void OnComponentDestroyed(Component& component) override {
-    heard.push_back("component of " + component.GetObject().name);
-  }
-  std::vector<std::string> heard;
-};
-
-TEST_F(EngineTest, SystemsHearOfObjectsAndLoneComponentsBeforeTheyAreFreed) {
-  FreeWatcher& watcher = engine.GetOrAddSystem<FreeWatcher>();
-  Recorder& a = AddRecorder("a");
-  Recorder& b = AddRecorder("b");
-  SceneObject& bObject = b.GetObject();
-  bObject.AddComponent<Recorder>();
-  engine.Destroy(a.GetObject());
-  engine.Destroy(b);
-  EXPECT_TRUE(watcher.heard.empty()) << "nothing is freed before the end of the frame";
-  Step(1);
-  // A component that dies with its object is announced with the object only.
-  EXPECT_EQ(watcher.heard, (std::vector<std::string>{"object a", "component of b"}));
-  EXPECT_EQ(bObject.GetComponents<Recorder>().size(), 1u);
-}
-
 }  // namespace
 }  // namespace lapdash::testing

@@ -34,9 +34,9 @@ class Probe : public Component {
   Vector3 offset;
   Color tint;
   Mood mood = Mood::Calm;
-  SceneObject* target = nullptr;
-  Transform* anchor = nullptr;
-  Probe* partner = nullptr;
+  Ref<SceneObject> target;
+  Ref<Transform> anchor;
+  Ref<Probe> partner;
   std::vector<int> steps;
   std::array<float, 2> range{};
 

@@ -62,6 +62,24 @@ TEST_F(SceneTest, BuildsObjectsTransformsAndFieldValues) {
   EXPECT_FALSE(Object("Muted").GetComponent<Probe>()->IsEnabled());
 }
 
+TEST_F(SceneTest, ReferencesFromTheFileEmptyOnceTheirTargetIsFreed) {
+  Load(Write("scene.json", kScene));
+  SceneObject& parent = Object("Parent");
+  const auto* p = parent.GetComponent<Probe>();
+  const TypeInfo& kind = *p->Type();
+  const char* refFields[] = {"target", "anchor", "partner"};
+  for (const char* field : refFields)
+    EXPECT_EQ(kind.FindField(field)->write(*p), "Child") << field << " traces its target's name";
+  engine.Destroy(Object("Child"));
+  engine.Frame();
+  EXPECT_EQ(p->target, nullptr);
+  EXPECT_EQ(p->anchor, nullptr);
+  EXPECT_EQ(p->partner, nullptr);
+  for (const char* field : refFields)
+    EXPECT_TRUE(kind.FindField(field)->write(*p).is_null()) << field;
+  EXPECT_EQ(Object("Sleeper").GetComponent<Probe>()->partner, p) << "the others stay";
+}
+
 TEST_F(SceneTest, CreationCallsRunInFileOrderAfterEveryFieldIsSet) {
   Load(Write("scene.json", kScene));
   // Child's Awake already sees its target although Parent comes later in the file; the
@@ -113,10 +131,16 @@ TEST_F(SceneTest, KeptObjectsSurviveLoadingAnotherScene) {
   ASSERT_TRUE(engine.LoadSceneNow(0));
   engine.Frame();
   SceneCalls().clear();
+  const Ref<Probe> music = Object("Music").GetComponent<Probe>();
+  const Ref<Transform> hudLabel = &Object("HudLabel").GetTransform();
+  const Ref<SceneObject> level = &Object("Level");
 
   engine.LoadScene("Second");
   engine.Frame();
   EXPECT_EQ(engine.ActiveSceneIndex(), 1);
+  EXPECT_EQ(music->label, "music") << "Refs to kept objects read them after the load";
+  EXPECT_EQ(hudLabel->GetObject().name, "HudLabel");
+  EXPECT_FALSE(level) << "a Ref to an unloaded object reads empty";
   std::vector<std::string> names;
   for (const auto& object : engine.Objects())
     names.push_back(object->name);

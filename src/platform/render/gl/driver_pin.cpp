@@ -23,8 +23,13 @@ void PinGlDriversForLeakChecks() {
   // RTLD_NODELETE keeps it mapped until exit.
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
+        static constexpr const char* kGlLibraries[] = {
+            "_dri.so", "libgallium", "libGL.so", "libGLX", "libEGL", "libglapi", "libGLdispatch"};
         const char* name = info->dlpi_name;
-        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium"))) {
+        bool gl = false;
+        for (const char* part : kGlLibraries)
+          gl = gl || (name && std::strstr(name, part));
+        if (gl) {
           if (void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
             dlclose(handle);  // the NODELETE mark stays
         }

@@ -5,8 +5,8 @@
 
 namespace lapdash {
 
-// Marks every loaded Mesa DRI driver as never to be unloaded; does nothing outside sanitizer
-// builds. Call once a GL context exists.
+// Marks every loaded GL library (the GL and EGL dispatchers that SDL loads, Mesa's drivers) as
+// never to be unloaded; does nothing outside sanitizer builds. Call once a GL context exists.
 void PinGlDriversForLeakChecks();
 
 }  // namespace lapdash
