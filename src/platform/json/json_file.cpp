@@ -41,6 +41,26 @@ JsonParseFailure FailureAt(std::string_view text, std::size_t byte, std::string_
     if (end != std::string_view::npos) message = message.substr(end + 2);
   }
   failure.message = message;
+  // The parser quotes what it read of the bad token, from wherever the token began: keep its
+  // end, where the fault is.
+  const std::string_view quote = "last read: '";
+  const std::size_t quoted = failure.message.find(quote);
+  // The quote ends the message, or comes before "; expected ..." (which quotes tokens too).
+  std::size_t close = failure.message.find("'; expected ", quoted);
+  if (close == std::string::npos) close = failure.message.size() - 1;
+  if (quoted != std::string::npos && close > quoted + quote.size() &&
+      failure.message[close] == '\'') {
+    const std::size_t from = quoted + quote.size();
+    if (close - from > kJsonExcerptChars) {
+      std::size_t keep = close - kJsonExcerptChars;
+      // Not inside one of the parser's "<U+000A>" escapes of control characters.
+      const std::size_t escape = failure.message.rfind("<U+", keep);
+      if (escape != std::string::npos && escape >= from && escape + 8 > keep) keep = escape + 8;
+      while (keep < close && (static_cast<unsigned char>(failure.message[keep]) & 0xC0) == 0x80)
+        ++keep;
+      failure.message.replace(from, keep - from, "...");
+    }
+  }
   return failure;
 }
 

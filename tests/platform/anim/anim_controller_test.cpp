@@ -132,12 +132,15 @@ TEST(AnimControllerTest, MissingAndMalformedFiles) {
       {R"({"clips": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
        ":1:74: malformed JSON: objects and lists nest more than 64 levels deep"},
       {R"({"base": "anim.json"})", ": field 'base': "},
+      // A fault the fuzzer found: the parser's quote of a token that began far back.
+      {"{\"base\": " + std::string(300, '\n') + "\v}", ":301:1: malformed JSON: syntax error"},
   };
   for (const auto& [text, expected] : cases) {
     std::ofstream(dir / "anim.json") << text;
     EXPECT_FALSE(LoadAnimController(dir.string(), "anim.json", error)) << text.substr(0, 40);
     EXPECT_EQ(error.rfind((dir / "anim.json").string() + expected, 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_LT(error.size(), 300u) << error;
   }
   std::filesystem::remove_all(dir);
 }

@@ -235,6 +235,18 @@ const BadSceneCase kCases[] = {
     {"NumberTooLargeForADouble",
      {{"scene.json", R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})"}},
      "{scene}:1:45: malformed JSON: number overflow parsing '1e400'"},
+    // The parser quotes the bad token from wherever it began; the line keeps its end.
+    {"MalformedJsonAfterLongWhitespace",
+     {{"scene.json", R"({"objects": [)" + std::string(5000, '\n') + "tru]}"}},
+     "{scene}:5001:4: malformed JSON: syntax error while parsing value - invalid literal; last "
+     "read: '..." +
+         [] {
+           std::string newlines;
+           for (int i = 0; i < 4; ++i)
+             newlines += "<U+000A>";
+           return newlines;
+         }() +
+         "tru]'"},
     // Nesting is bounded, so that nothing that walks a value recurses without limit.
     {"ValueNestedTooDeep",
      {{"scene.json", Scene(R"({"id": 2, "components": [{"type": "Probe", "fields": {"steps": )" +

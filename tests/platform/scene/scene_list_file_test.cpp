@@ -34,6 +34,11 @@ TEST_F(SceneTest, BadSceneListsNameTheSceneAndField) {
        ": scene 1: field 'name': another scene is named \"Menu\""},
       {R"({"scenes": [{"name": "Menu", "file": "gone.json"}]})",
        " (\"Menu\"): field 'file': no such file " + Dir() + "/gone.json"},
+      // The parser's quote of a bad token that began far back keeps only its end.
+      {"{" + std::string(3000, ' ') + "tru: 2}",
+       ":1:3005: malformed JSON: syntax error while parsing object key - invalid literal; last "
+       "read: '..." +
+           std::string(36, ' ') + "tru:'; expected string literal"},
       // Every failure of the JSON parser is one line, a number too large for a double too.
       {R"({"scenes": [], "x": 1e400})", ":1:25: malformed JSON: number overflow parsing '1e400'"},
       {"{\"scenes\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
