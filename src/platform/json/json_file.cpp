@@ -200,12 +200,33 @@ void AppendExcerpt(const Json& value, std::size_t limit, std::string& out) {
 }  // namespace
 
 std::string ShortText(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  // Cut at a character boundary, so that the line stays valid UTF-8.
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    --cut;
-  return std::string(text.substr(0, cut)) + "...";
+  std::size_t cut = text.size();
+  if (cut > limit) {
+    // Cut at a character boundary, so that the line stays valid UTF-8.
+    cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;
+  }
+  // Control characters (a line break in a name) are shown as escapes: the line stays one line.
+  std::string out;
+  out.reserve(cut + 3);
+  for (const char c : text.substr(0, cut)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  if (cut < text.size()) out += "...";
+  return out;
 }
 
 std::string JsonExcerpt(const nlohmann::json& value, std::size_t limit) {

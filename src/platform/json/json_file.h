@@ -55,7 +55,7 @@ std::string TooDeepJsonLine(const std::string& path, std::string_view text);
 void LineAndColumn(std::string_view text, std::size_t offset, int& line, int& column);
 
 // A name or key from a file as an error line shows it: whole when short, else its start (cut
-// at a character boundary) and "...".
+// at a character boundary) and "..."; control characters as escapes ("\n", "\x01").
 std::string ShortText(std::string_view text, std::size_t limit = 2 * kJsonExcerptChars);
 
 // The start of value as compact JSON, at most about limit characters: a longer value ends in

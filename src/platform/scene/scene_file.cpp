@@ -403,6 +403,11 @@ std::optional<std::string> SceneFileReader::PrefabFile(std::string_view prefabPa
             std::to_string(kMaxPrefabPath) + " bytes";
     return std::nullopt;
   }
+  if (std::any_of(prefabPath.begin(), prefabPath.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    error = "prefab path \"" + ShortText(prefabPath) + "\" may not hold control characters";
+    return std::nullopt;
+  }
   if (prefabPath.front() == '/' || prefabPath.find('\\') != std::string_view::npos) {
     error = "prefab path \"" + ShortText(prefabPath) +
             "\" must be relative to the assets folder, with / between folders";

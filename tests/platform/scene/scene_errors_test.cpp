@@ -270,6 +270,16 @@ const BadSceneCase kCases[] = {
      "{scene}: object '" + std::string(80, 'n') +
          "...' (id 2): field 'layer': expected an "
          "integer from 0 to 31, got -1"},
+    // Names and paths from the file show their control characters as escapes (a fault the
+    // fuzzer found: a line break in a prefab path broke the line).
+    {"PrefabPathWithALineBreak",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/a\nb"})")}},
+     "{scene}: object 'P' (id 2): field 'prefab': prefab path \"prefabs/a\\nb\" may not hold "
+     "control characters"},
+    {"NameWithControlCharacters",
+     {{"scene.json", Scene(R"({"id": 2, "name": "a\nb\u0001", "layer": -1})")}},
+     "{scene}: object 'a\\nb\\x01' (id 2): field 'layer': expected an integer from 0 to 31, got "
+     "-1"},
     {"HugeUnsignedIntIsOutOfRange",
      {{"scene.json",
        Scene(
