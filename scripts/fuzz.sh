@@ -46,11 +46,17 @@ mkdir -p "$build/logs"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
-  (cd "$build/crashes/$t" &&
-    "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
-      "-dict=$root/fuzz/$([ "$t" = png ] && echo png || echo json).dict" \
-      "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1) &
+  (
+    start=$(date +%s)
+    status=0
+    cd "$build/crashes/$t" &&
+      "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
+        "-dict=$root/fuzz/$([ "$t" = png ] && echo png || echo json).dict" \
+        "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
+    echo $(($(date +%s) - start)) >"$build/logs/$t.seconds"
+    exit $status
+  ) &
   pids+=($!)
 done
 status=0
@@ -58,6 +64,6 @@ for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   if wait "${pids[$i]}"; then result=ok; else result="FOUND A FAULT (see $build/logs/$t.log)"; status=1; fi
   runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$' || true)"
-  echo "$t: ${runs:-?} runs in ${seconds} s: $result"
+  echo "$t: ${runs:-?} runs in $(cat "$build/logs/$t.seconds") s: $result"
 done
 exit $status

@@ -41,6 +41,9 @@ constexpr std::string_view kInstanceKeys[] = {"id",       "prefab",   "name",  "
 // Longer prefab paths are refused before they reach the file system.
 constexpr std::size_t kMaxPrefabPath = 1024;
 
+// Deeper chains of prefabs in prefabs are refused: reading and building follow them by recursion.
+constexpr std::size_t kMaxPrefabNesting = 16;
+
 constexpr std::string_view kComponentKeys[] = {"type", "id", "enabled", "fields"};
 
 // The value of a key, or null when the key is not there.
@@ -436,6 +439,11 @@ std::shared_ptr<const SceneFile> SceneFileReader::ReadPrefab(std::string_view pr
   std::optional<std::string> file = PrefabFile(prefabPath, error);
   if (!file) return nullptr;
   if (auto it = prefabs_.find(*file); it != prefabs_.end()) return it->second;
+  if (reading_.size() >= kMaxPrefabNesting) {
+    error = "prefabs nest more than " + std::to_string(kMaxPrefabNesting) +
+            " deep (instances of prefabs holding instances of prefabs)";
+    return nullptr;
+  }
   if (std::find(reading_.begin(), reading_.end(), *file) != reading_.end()) {
     error = "prefab \"" + ShortText(prefabPath) + "\" contains an instance of itself";
     return nullptr;

@@ -209,6 +209,29 @@ const BadSceneCase kCases[] = {
       {"prefabs/loop.json", R"({"objects": [{"id": 1, "name": "R", "prefab": "prefabs/loop"}]})"}},
      "{scene}: object 'P' (id 2): field 'prefab': {dir}/prefabs/loop.json: object 'R' (id 1): "
      "field 'prefab': prefab \"prefabs/loop\" contains an instance of itself"},
+    {"PrefabsNestedTooDeep",
+     [] {
+       // p1 holds an instance of p2, ... p17 of p18.
+       std::vector<std::pair<std::string, std::string>> files = {
+           {"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/p1"})")}};
+       for (int i = 1; i <= 18; ++i) {
+         files.emplace_back("prefabs/p" + std::to_string(i) + ".json",
+                            i < 18 ? R"({"objects": [{"id": 1, "prefab": "prefabs/p)" +
+                                         std::to_string(i + 1) + "\"}]}"
+                                   : R"({"objects": [{"id": 1}]})");
+       }
+       return files;
+     }(),
+     [] {
+       std::string line = "{scene}: object 'P' (id 2): field 'prefab': ";
+       for (int i = 1; i <= 16; ++i) {
+         line +=
+             "{dir}/prefabs/p" + std::to_string(i) + ".json: object with id 1: field 'prefab': ";
+       }
+       return line +
+              "prefabs nest more than 16 deep (instances of prefabs holding instances of "
+              "prefabs)";
+     }()},
     {"OverrideOfAKindTheRootLacks",
      {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/one",
          "overrides": {"Marker": {"value": 3}}})")},
