@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/json/json_file.h"
 #include "platform/reflect/kind_builder.h"
-#include "platform/scene/json_file.h"
 #include "platform/scene/scene_builder.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_loader.h"
@@ -144,6 +144,24 @@ void BM_LoadSceneFile(benchmark::State& state) {
   state.counters["components"] = kObjects * 5;
 }
 BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
+
+// A level's load as the game's commands do it: the scene file checked before anything else is
+// opened, then loaded into the engine.
+void BM_CheckThenLoadSceneFile(benchmark::State& state) {
+  const std::string& path = ScenePath();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<Engine>(EngineSettings{1.0 / 60.0});
+    state.ResumeTiming();
+    if (auto error = CheckSceneFile(path)) state.SkipWithError(error->c_str());
+    if (auto error = LoadSceneFile(*engine, path)) state.SkipWithError(error->c_str());
+    benchmark::DoNotOptimize(engine->Objects().size());
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CheckThenLoadSceneFile)->Unit(benchmark::kMillisecond);
 
 // Reading the file: the JSON text taken apart, plus the checks of shape, kinds, fields, ids and
 // parents.

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
-#include "platform/scene/json_file.h"
+#include "platform/json/json_file.h"
 
 namespace lapdash {
 namespace {
@@ -41,8 +44,11 @@ class ControllerReader {
 
  private:
   std::nullptr_t Fail(const std::string& field, const std::string& message) {
-    error_ = field.empty() ? fmt::format("{}: {}", path_, message)
-                           : fmt::format("{}: field '{}': {}", path_, field, message);
+    // Fields and messages hold names from the file, which may be of any length.
+    const std::string shortMessage = ShortText(message, 6 * kJsonExcerptChars);
+    error_ = field.empty() ? fmt::format("{}: {}", path_, shortMessage)
+                           : fmt::format("{}: field '{}': {}", path_,
+                                         ShortText(field, 4 * kJsonExcerptChars), shortMessage);
     return nullptr;
   }
 
@@ -55,16 +61,21 @@ class ControllerReader {
     return "null";
   }
 
+  // A number a float holds (a double past the float range would not convert).
+  static bool IsFloat(const Json& v) {
+    return v.is_number() && std::fabs(v.get<double>()) <= std::numeric_limits<float>::max();
+  }
+
   bool Number(const Json& v, const std::string& field, float& out) {
     if (!v.is_number()) return Fail(field, "expected a number, got " + TypeName(v)), false;
+    if (!IsFloat(v)) return Fail(field, "number " + JsonExcerpt(v) + " is out of range"), false;
     out = v.get<float>();
     return true;
   }
 
   bool Vec3(const Json& v, const std::string& field, Vector3& out) {
-    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
-        !v[2].is_number()) {
-      return Fail(field, "expected [x, y, z], got " + TypeName(v)), false;
+    if (!v.is_array() || v.size() != 3 || !IsFloat(v[0]) || !IsFloat(v[1]) || !IsFloat(v[2])) {
+      return Fail(field, "expected [x, y, z], got " + JsonExcerpt(v)), false;
     }
     out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     return true;
@@ -200,8 +211,16 @@ class ControllerReader {
         event.operation = v.get<std::string>();
       } else if (k == "arg") {
         if (v.is_number_integer()) {
-          event.arg = v.get<int>();
+          const bool huge = v.is_number_unsigned() && v.get<std::uint64_t>() > INT32_MAX;
+          const std::int64_t wide = huge ? 0 : v.get<std::int64_t>();
+          if (huge || wide < INT32_MIN || wide > INT32_MAX) {
+            return Fail(field + ".arg", "integer " + JsonExcerpt(v) + " is out of range"), false;
+          }
+          event.arg = static_cast<int>(wide);
         } else if (v.is_number()) {
+          if (!IsFloat(v)) {
+            return Fail(field + ".arg", "number " + JsonExcerpt(v) + " is out of range"), false;
+          }
           event.arg = v.get<float>();
         } else if (v.is_string()) {
           event.arg = v.get<std::string>();
@@ -235,7 +254,11 @@ class ControllerReader {
       }
       if (!c.contains("length")) return Fail(field + ".length", "missing"), false;
       if (!Number(c["length"], field + ".length", clip.length)) return false;
-      if (!(clip.length > 0.0f)) return Fail(field + ".length", "must be above 0"), false;
+      if (!(clip.length >= kMinAnimClipLength)) {
+        return Fail(field + ".length", fmt::format("must be at least {} seconds, got {}",
+                                                   kMinAnimClipLength, clip.length)),
+               false;
+      }
       if (auto keys = c.find("keys"); keys != c.end()) {
         if (!keys->is_array()) return Fail(field + ".keys", "expected a list"), false;
         float lastTime = 0.0f;
@@ -293,7 +316,11 @@ class ControllerReader {
           state.loop = v.get<bool>();
         } else if (k == "speed") {
           if (!Number(v, field + ".speed", state.speed)) return false;
-          if (!(state.speed > 0.0f)) return Fail(field + ".speed", "must be above 0"), false;
+          if (!(state.speed > 0.0f && state.speed <= kMaxAnimStateSpeed)) {
+            return Fail(field + ".speed", fmt::format("must be above 0 and at most {}, got {}",
+                                                      kMaxAnimStateSpeed, state.speed)),
+                   false;
+          }
         } else {
           return Fail(field + "." + k, "unknown key"), false;
         }

@@ -19,6 +19,13 @@ namespace lapdash {
 // At most this many triggers per controller (they are kept as bits).
 constexpr int kMaxAnimTriggers = 64;
 
+// The shortest clip, in seconds, and the fastest state. A looping clip passes its length many
+// times in a long frame and over a long stay in its state, and the Animator counts those passes
+// in an int: at these bounds a state plays for days before the count runs out, while a clip
+// can still be shorter than one frame at 60 frames per second.
+constexpr float kMinAnimClipLength = 0.01f;
+constexpr float kMaxAnimStateSpeed = 100.0f;
+
 // The keys of one bone's local rotation or local position over a clip, in time order.
 struct AnimTrack {
   int bone = 0;                       // index into AnimController::bonePaths

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/json/json_file.h"
 #include "platform/log/log.h"
 
 namespace lapdash {
@@ -25,8 +29,14 @@ using nlohmann::json;
 
 constexpr int kFormatVersion = 1;
 
-// Temporaries are "<file>.tmp-XXXXXX" next to the file, so that the rename stays in one folder.
+// Temporaries are "<file>.tmp-<pid>-XXXXXX" next to the file, so that the rename stays in one
+// folder: the writer's process id and a random part, so that no two writers share a name and a
+// reader can tell whether the writer of one is still running.
 constexpr std::string_view kTempInfix = ".tmp-";
+
+// A temporary whose name carries no process id (written by an older build) is taken for a
+// crash's leftover once it is this old; a flush takes milliseconds.
+constexpr auto kStaleUnnamedTemporaryAge = std::chrono::minutes(10);
 
 std::string ErrnoText(int error) {
   return std::strerror(error);
@@ -71,9 +81,9 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-// Shows a key in a log line; keys may hold any character, so quote it.
+// Shows a key in a log line; keys may hold any character, so quote it, and a long one is cut.
 std::string Quoted(std::string_view key) {
-  return json(std::string(key)).dump(-1, ' ', false, json::error_handler_t::replace);
+  return json(ShortText(key)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -119,15 +129,11 @@ bool ParseStore(const std::string& text,
                 std::map<std::string, std::variant<int, std::string>, std::less<>>& values,
                 std::string& error) {
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // The library's message starts with its own tag in brackets; the rest is the useful part.
-    std::string message = e.what();
-    if (const size_t end = message.find("] "); message.starts_with("[") && end != message.npos) {
-      message.erase(0, end + 2);
-    }
-    error = "bad JSON (" + message + ")";
+  // Any failure of the parser (a number too large for a double, nesting too deep) is a bad file.
+  JsonParseFailure failure;
+  if (!ParseJson(text, root, failure)) {
+    error = "bad JSON at line " + std::to_string(failure.line) + ", column " +
+            std::to_string(failure.column) + " (" + failure.message + ")";
     return false;
   }
   if (!root.is_object()) {
@@ -205,6 +211,25 @@ bool WriteAll(int fd, const std::string& data) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Whether the temporary file at file, "<pid>-XXXXXX" after its prefix, was left by a writer
+// that is no longer running.
+bool TemporaryIsStale(const fs::path& file, std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  long long pid = 0;
+  const bool named = dash != std::string_view::npos && dash > 0 && dash <= 9 &&
+                     std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
+                                 [](char c) { return c >= '0' && c <= '9'; });
+  if (named) pid = std::stoll(std::string(rest.substr(0, dash)));
+  if (named && pid > 0) {
+    if (pid == ::getpid()) return true;  // this process flushes on one thread, not now
+    // EPERM: the process runs under another user; only ESRCH says it has ended.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  }
+  std::error_code ec;
+  const auto written = fs::last_write_time(file, ec);
+  return !ec && fs::file_time_type::clock::now() - written > kStaleUnnamedTemporaryAge;
 }
 
 fs::path FolderOf(const std::string& path) {
@@ -368,17 +393,19 @@ bool PrefsStore::KeepBadFileAside(std::string& keptAs) {
   return false;
 }
 
-// A crash between creating a temporary and renaming it leaves the temporary behind; the store
-// is the only writer of its folder's "<file>.tmp-*" names, so they can go.
+// A crash between creating a temporary and renaming it leaves the temporary behind. Another
+// process may be writing the same store, so only the temporaries of writers that have ended go:
+// those whose process id names no running process (this process is between flushes here).
 void PrefsStore::RemoveStaleTemporaries() const {
   if (path_.empty()) return;
   const std::string prefix = fs::path(path_).filename().string() + std::string(kTempInfix);
   std::error_code ec;
   for (fs::directory_iterator it(FolderOf(path_), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(prefix)) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    if (!TemporaryIsStale(it->path(), std::string_view(name).substr(prefix.size()))) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
   }
 }
 
@@ -410,7 +437,7 @@ bool PrefsStore::WriteFile(std::string& error) const {
     return false;
   }
 
-  std::string tempName = path_ + std::string(kTempInfix) + "XXXXXX";
+  std::string tempName = path_ + std::string(kTempInfix) + std::to_string(::getpid()) + "-XXXXXX";
   const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
   if (fd < 0) {
     error = "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/json/json_file.h"
+
 namespace lapdash {
 
 bool detail::ReadFloat(const nlohmann::json& value, float& out, std::string& error) {
@@ -11,7 +13,7 @@ bool detail::ReadFloat(const nlohmann::json& value, float& out, std::string& err
   }
   const double wide = value.get<double>();
   if (!std::isfinite(wide) || std::fabs(wide) > 3.4e38) {
-    error = "number " + value.dump() + " is out of range";
+    error = "number " + JsonExcerpt(value) + " is out of range";
     return false;
   }
   out = static_cast<float>(wide);

@@ -10,6 +10,7 @@
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
+#include "platform/json/json_file.h"
 #include "platform/math/color.h"
 #include "platform/math/vector3.h"
 #include "platform/reflect/registry.h"
@@ -50,9 +51,11 @@ struct FieldCodec<int> {
       error = "expected an integer, got " + detail::JsonTypeName(v);
       return false;
     }
-    const auto wide = v.get<std::int64_t>();
-    if (wide < INT32_MIN || wide > INT32_MAX) {
-      error = "integer " + v.dump() + " is out of range";
+    // An unsigned value past the int64 range would wrap when read as one.
+    const bool huge = v.is_number_unsigned() && v.get<std::uint64_t>() > INT32_MAX;
+    const auto wide = huge ? std::int64_t{0} : v.get<std::int64_t>();
+    if (huge || wide < INT32_MIN || wide > INT32_MAX) {
+      error = "integer " + JsonExcerpt(v) + " is out of range";
       return false;
     }
     out = static_cast<int>(wide);
@@ -116,18 +119,18 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         out = static_cast<E>(*value);
         return true;
       }
-      error = "unknown " + info->name + " value " + v.dump();
+      error = "unknown " + info->name + " value " + JsonExcerpt(v);
       return false;
     }
     if (v.is_number_integer()) {
       const auto value = v.get<std::int64_t>();
       for (const EnumEntry& entry : info->entries) {
-        if (entry.value == value) {
+        if (entry.value == value && (!v.is_number_unsigned() || value >= 0)) {
           out = static_cast<E>(value);
           return true;
         }
       }
-      error = "unknown " + info->name + " value " + v.dump();
+      error = "unknown " + info->name + " value " + JsonExcerpt(v);
       return false;
     }
     error = "expected a " + info->name + " name or value, got " + detail::JsonTypeName(v);
@@ -209,7 +212,8 @@ struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     }
     if (SceneObject* object = refs.ObjectById(id)) {
       out = object->GetComponent<C>();
-      if (!out) error = "object '" + object->name + "' has no component of the field's kind";
+      if (!out)
+        error = "object '" + ShortText(object->name) + "' has no component of the field's kind";
       return out != nullptr;
     }
     error = "no object or component has id " + std::to_string(id);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
+#include "platform/json/json_file.h"
 #include "platform/reflect/registry.h"
 #include "platform/res/resources.h"
-#include "platform/scene/json_file.h"
 #include "platform/scene/scene_text.h"
 
 namespace lapdash {
@@ -37,6 +38,12 @@ constexpr std::string_view kObjectKeys[] = {"id",       "name",  "tag",       "l
 constexpr std::string_view kInstanceKeys[] = {"id",       "prefab",   "name",  "tag",
                                               "layer",    "active",   "keep",  "parent",
                                               "position", "rotation", "scale", "overrides"};
+// Longer prefab paths are refused before they reach the file system.
+constexpr std::size_t kMaxPrefabPath = 1024;
+
+// Deeper chains of prefabs in prefabs are refused: reading and building follow them by recursion.
+constexpr std::size_t kMaxPrefabNesting = 16;
+
 constexpr std::string_view kComponentKeys[] = {"type", "id", "enabled", "fields"};
 
 // The value of a key, or null when the key is not there.
@@ -128,7 +135,8 @@ class FileChecker {
     } else if (key == "layer") {
       if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
           value.get<std::int64_t>() > 31) {
-        return Fail(index, key, "expected an integer from 0 to 31, got " + value.dump(), error);
+        return Fail(index, key, "expected an integer from 0 to 31, got " + JsonExcerpt(value),
+                    error);
       }
       object.layer = value.get<int>();
     } else if (key == "active" || key == "keep") {
@@ -148,7 +156,7 @@ class FileChecker {
     } else if (key == "position" || key == "rotation" || key == "scale") {
       Vector3 v;
       if (!ReadVector(value, v)) {
-        return Fail(index, key, "expected a list of 3 numbers, got " + value.dump(), error);
+        return Fail(index, key, "expected a list of 3 numbers, got " + JsonExcerpt(value), error);
       }
       (key == "position"   ? object.position
        : key == "rotation" ? object.rotation
@@ -193,7 +201,8 @@ class FileChecker {
       const std::string& kindName = type->get_ref<const std::string&>();
       component.kind = Registry::Global().FindKind(kindName);
       if (!component.kind) {
-        return Fail(index, slot + ".type", "unknown component kind \"" + kindName + "\"", error);
+        return Fail(index, slot + ".type", "unknown component kind \"" + ShortText(kindName) + "\"",
+                    error);
       }
       if (!component.kind->create) {
         return Fail(index, slot + ".type", "component kind " + kindName + " cannot be created",
@@ -264,8 +273,8 @@ class FileChecker {
       ComponentOverride& override = object.overrides.emplace_back();
       override.kind = Registry::Global().FindKind(raw.kind);
       if (!override.kind) {
-        return Fail(index, "overrides." + raw.kind, "unknown component kind \"" + raw.kind + "\"",
-                    error);
+        return Fail(index, "overrides." + raw.kind,
+                    "unknown component kind \"" + ShortText(raw.kind) + "\"", error);
       }
       if (raw.notAnObject) {
         return Fail(index, "overrides." + raw.kind,
@@ -325,7 +334,7 @@ class FileChecker {
 
   std::string ShortName(int index) const {
     const ObjectEntry& o = file_.objects[static_cast<std::size_t>(index)];
-    if (o.name && !o.name->empty()) return "'" + *o.name + "'";
+    if (o.name && !o.name->empty()) return "'" + ShortText(*o.name) + "'";
     if (o.id) return "id " + std::to_string(*o.id);
     return "#" + std::to_string(index + 1);
   }
@@ -356,7 +365,7 @@ class FileChecker {
 
 std::string ObjectEntry::Label(std::size_t index) const {
   if (name && !name->empty()) {
-    return "object '" + *name + "'" + (id ? " (id " + std::to_string(*id) + ")" : "");
+    return "object '" + ShortText(*name) + "'" + (id ? " (id " + std::to_string(*id) + ")" : "");
   }
   if (id) return "object with id " + std::to_string(*id);
   return "object #" + std::to_string(index + 1);
@@ -367,10 +376,14 @@ std::string SceneFile::ErrorLine(int index, std::string_view field, std::string_
   if (index >= 0 && static_cast<std::size_t>(index) < objects.size()) {
     line += ": " + objects[static_cast<std::size_t>(index)].Label(static_cast<std::size_t>(index));
   }
-  if (!field.empty()) line += ": field '" + std::string(field) + "'";
+  if (!field.empty()) line += ": field '" + ShortText(field) + "'";
   line += ": ";
   line += detail;
   return line;
+}
+
+FileStamp StampOf(const std::string& path, std::string_view text) {
+  return {path, text.size(), std::hash<std::string_view>{}(text)};
 }
 
 SceneFileReader::SceneFileReader(std::string assetsDir) : assetsDir_(std::move(assetsDir)) {
@@ -388,13 +401,23 @@ std::optional<std::string> SceneFileReader::PrefabFile(std::string_view prefabPa
     error = "the prefab path is empty";
     return std::nullopt;
   }
+  if (prefabPath.size() > kMaxPrefabPath) {
+    error = "prefab path \"" + ShortText(prefabPath) + "\" is longer than " +
+            std::to_string(kMaxPrefabPath) + " bytes";
+    return std::nullopt;
+  }
+  if (std::any_of(prefabPath.begin(), prefabPath.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    error = "prefab path \"" + ShortText(prefabPath) + "\" may not hold control characters";
+    return std::nullopt;
+  }
   if (prefabPath.front() == '/' || prefabPath.find('\\') != std::string_view::npos) {
-    error = "prefab path \"" + std::string(prefabPath) +
+    error = "prefab path \"" + ShortText(prefabPath) +
             "\" must be relative to the assets folder, with / between folders";
     return std::nullopt;
   }
   if (prefabPath.size() >= 5 && prefabPath.substr(prefabPath.size() - 5) == ".json") {
-    error = "prefab path \"" + std::string(prefabPath) + "\" is written without the .json ending";
+    error = "prefab path \"" + ShortText(prefabPath) + "\" is written without the .json ending";
     return std::nullopt;
   }
   std::size_t start = 0;
@@ -402,7 +425,7 @@ std::optional<std::string> SceneFileReader::PrefabFile(std::string_view prefabPa
     const std::size_t end = std::min(prefabPath.find('/', start), prefabPath.size());
     const std::string_view name = prefabPath.substr(start, end - start);
     if (name.empty() || name == "." || name == "..") {
-      error = "prefab path \"" + std::string(prefabPath) +
+      error = "prefab path \"" + ShortText(prefabPath) +
               "\" may not hold empty, \".\" or \"..\" folder names";
       return std::nullopt;
     }
@@ -416,8 +439,13 @@ std::shared_ptr<const SceneFile> SceneFileReader::ReadPrefab(std::string_view pr
   std::optional<std::string> file = PrefabFile(prefabPath, error);
   if (!file) return nullptr;
   if (auto it = prefabs_.find(*file); it != prefabs_.end()) return it->second;
+  if (reading_.size() >= kMaxPrefabNesting) {
+    error = "prefabs nest more than " + std::to_string(kMaxPrefabNesting) +
+            " deep (instances of prefabs holding instances of prefabs)";
+    return nullptr;
+  }
   if (std::find(reading_.begin(), reading_.end(), *file) != reading_.end()) {
-    error = "prefab \"" + std::string(prefabPath) + "\" contains an instance of itself";
+    error = "prefab \"" + ShortText(prefabPath) + "\" contains an instance of itself";
     return nullptr;
   }
   reading_.push_back(*file);
@@ -431,6 +459,7 @@ std::shared_ptr<const SceneFile> SceneFileReader::Read(const std::string& path, 
                                                        std::string& error) {
   std::string text;
   if (!ReadTextFile(path, text, error)) return nullptr;
+  filesRead_.push_back(StampOf(path, text));
   RawSceneText raw;
   if (!ReadRawSceneText(path, text, raw, error)) return nullptr;
   auto file = std::make_shared<SceneFile>();

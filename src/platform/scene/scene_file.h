@@ -86,6 +86,16 @@ struct SceneFile {
   std::string ErrorLine(int index, std::string_view field, std::string_view detail) const;
 };
 
+// One file as a reader read it: enough to tell later whether it has changed since.
+struct FileStamp {
+  std::string path;        // as read
+  std::size_t size = 0;    // bytes
+  std::size_t digest = 0;  // a hash of the bytes
+};
+
+// The stamp of text read from path.
+FileStamp StampOf(const std::string& path, std::string_view text);
+
 // Reads scene and prefab files; prefabs are found under an assets folder and read once each.
 class SceneFileReader {
  public:
@@ -102,12 +112,16 @@ class SceneFileReader {
   // The file of a prefab path, or none (with error set) when the path is not allowed.
   std::optional<std::string> PrefabFile(std::string_view prefabPath, std::string& error) const;
 
+  // Every file this reader has read (scenes and prefabs), in reading order.
+  const std::vector<FileStamp>& FilesRead() const { return filesRead_; }
+
  private:
   std::shared_ptr<const SceneFile> Read(const std::string& path, bool isPrefab, std::string& error);
 
   std::string assetsDir_;
   std::map<std::string, std::shared_ptr<const SceneFile>> prefabs_;  // by file
   std::vector<std::string> reading_;  // prefab files being read, to catch prefabs that nest
+  std::vector<FileStamp> filesRead_;
 };
 
 }  // namespace lapdash

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/json/json_file.h"
 #include "platform/res/resources.h"
-#include "platform/scene/json_file.h"
 
 namespace lapdash {
 
@@ -29,22 +29,24 @@ std::optional<std::string> ReadSceneListFile(const std::string& path, SceneList&
     if (!entry.is_object()) return label + ": expected an object with a name and a file";
     for (const auto& [key, value] : entry.items()) {
       if (key != "name" && key != "file") {
-        return label + ": field '" + key + "': not a key of a scene entry (it takes name and file)";
+        return label + ": field '" + ShortText(key) +
+               "': not a key of a scene entry (it takes name and file)";
       }
       if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
-        return label + ": field '" + key + "': expected a text that is not empty";
+        return label + ": field '" + ShortText(key) + "': expected a text that is not empty";
       }
     }
     if (!entry.contains("name")) return label + ": field 'name': missing";
     if (!entry.contains("file")) return label + ": field 'file': missing";
     SceneEntry scene{entry["name"].get<std::string>(), entry["file"].get<std::string>()};
     if (!names.insert(scene.name).second) {
-      return label + ": field 'name': another scene is named \"" + scene.name + "\"";
+      return label + ": field 'name': another scene is named \"" + ShortText(scene.name) + "\"";
     }
     std::filesystem::path file(scene.file);
     if (file.is_relative()) file = folder / file;
     if (!std::filesystem::is_regular_file(file)) {
-      return label + " (\"" + scene.name + "\"): field 'file': no such file " + file.string();
+      return label + " (\"" + ShortText(scene.name) + "\"): field 'file': no such file " +
+             ShortText(file.string(), 4 * kJsonExcerptChars);
     }
     scene.file = file.lexically_normal().string();
     list.scenes.push_back(std::move(scene));

@@ -14,7 +14,9 @@ struct SceneLoadOptions {
 };
 
 // Reads and checks the scene file at path without building it into any engine: the error line
-// (file, object, field) of its first problem, or none.
+// (file, object, field) of its first problem, or none. A file that passes is kept for the next
+// LoadSceneFile of the same path, which then builds it without reading and checking it again
+// as long as the scene and its prefab files are unchanged.
 std::optional<std::string> CheckSceneFile(const std::string& path,
                                           const SceneLoadOptions& options = {});
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/scene/json_file.h"
+#include "platform/json/json_file.h"
 
 namespace lapdash {
 
@@ -40,6 +40,7 @@ class SceneTextHandler : public nlohmann::json_sax<Json> {
     return false;
   }
 
+  bool tooDeep = false;       // the text nests deeper than kMaxJsonDepth
   std::size_t errorByte = 0;  // where the parser stopped, in bytes read
   std::string errorWhat;      // the parser's message
 
@@ -75,6 +76,11 @@ class SceneTextHandler : public nlohmann::json_sax<Json> {
   }
 
   bool Open(bool isObject) {
+    // The frames below the top are the open objects and lists, plus the root frame.
+    if (stack_.size() > static_cast<std::size_t>(kMaxJsonDepth)) {
+      tooDeep = true;
+      return false;
+    }
     Frame& top = stack_.back();
     if (top.level == Level::Value) {
       Json* child = Put(top, isObject ? Json::object() : Json::array());
@@ -205,7 +211,8 @@ bool ReadRawSceneText(const std::string& path, std::string_view text, RawSceneTe
                       std::string& error) {
   SceneTextHandler handler(out);
   if (Json::sax_parse(text.begin(), text.end(), &handler)) return true;
-  error = MalformedJsonLine(path, text, handler.errorByte, handler.errorWhat);
+  error = handler.tooDeep ? TooDeepJsonLine(path, text)
+                          : MalformedJsonLine(path, text, handler.errorByte, handler.errorWhat);
   return false;
 }
 

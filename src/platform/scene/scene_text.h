@@ -50,8 +50,8 @@ struct RawSceneText {
   std::vector<RawEntry> entries;                 // the elements of "objects"
 };
 
-// Splits the JSON text of path into its pieces; on malformed JSON returns false and sets error to
-// "PATH:LINE:COLUMN: malformed JSON: ...".
+// Splits the JSON text of path into its pieces; on malformed JSON (nesting deeper than
+// kMaxJsonDepth included) returns false and sets error to "PATH:LINE:COLUMN: malformed JSON: ...".
 bool ReadRawSceneText(const std::string& path, std::string_view text, RawSceneText& out,
                       std::string& error);
 

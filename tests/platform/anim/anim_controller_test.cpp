@@ -3,6 +3,12 @@
 #include "platform/anim/anim_controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
 
 namespace lapdash::testing {
 namespace {
@@ -78,7 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"UnknownKey", "/colour", "1", "'colour': unknown key"},
         BadCase{"NoClips", "/clips", nullptr, "'clips'"},
-        BadCase{"ZeroLength", "/clips/C/length", "0", "'clips.C.length': must be above 0"},
+        BadCase{"ZeroLength", "/clips/C/length", "0",
+                "'clips.C.length': must be at least 0.01 seconds, got 0"},
+        // A looping clip shorter than a frame can step would make the Animator count passes
+        // past the int range.
+        BadCase{"TinyLength", "/clips/C/length", "1e-30",
+                "'clips.C.length': must be at least 0.01 seconds"},
+        BadCase{"LengthPastFloat", "/clips/C/length", "1e300",
+                "'clips.C.length': number 1e+300 is out of range"},
+        BadCase{"RotationPastFloat", "/clips/C/keys/0/pose/Arm", "[1e300, 0, 0]",
+                "expected [x, y, z], got [1e+300,0,0]"},
+        BadCase{"EventIntArgPastInt", "/clips/C/events/1/arg", "4294967296",
+                "'clips.C.events[1].arg': integer 4294967296 is out of range"},
+        BadCase{"EventFloatArgPastFloat", "/clips/C/events/1/arg", "-1e300",
+                "'clips.C.events[1].arg': number -1e+300 is out of range"},
         BadCase{"KeyPastEnd", "/clips/C/keys/1/time", "0.7", "outside the clip"},
         BadCase{"KeysOutOfOrder", "/clips/C/keys/0/time", "0.6", "clips.C.keys[0].time"},
         BadCase{"UnknownBone", "/clips/C/keys/0/pose/Leg", "[0, 0, 0]", "no bone \"Leg\""},
@@ -88,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StateWithUnknownClip", "/states/0/clip", "\"D\"", "no clip named \"D\""},
         BadCase{"DuplicateState", "/states/1/name", "\"A\"", "listed twice"},
         BadCase{"ZeroSpeed", "/states/1/speed", "0", "'states[1].speed'"},
+        BadCase{"SpeedTooHigh", "/states/1/speed", "1000",
+                "'states[1].speed': must be above 0 and at most 100, got 1000"},
         BadCase{"UnknownEntry", "/entry", "\"Z\"", "no state named \"Z\""},
         BadCase{"UnknownTrigger", "/transitions/0/trigger", "\"Fly\"", "not in the triggers"},
         BadCase{"TriggerAndClipEnd", "/transitions/0/onClipEnd", "true", "exactly one of"},
@@ -101,6 +122,27 @@ TEST(AnimControllerTest, MissingAndMalformedFiles) {
   std::string error;
   EXPECT_FALSE(LoadAnimController("/nonexistent", "anim.json", error));
   EXPECT_NE(error.find("/nonexistent/anim.json"), std::string::npos) << error;
+
+  // Every failure of the JSON parser is one line naming the file.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lapdash-anim-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"clips": {"C": {"length": 1e400}}})", ":1:32: malformed JSON: number overflow"},
+      {R"({"clips": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       ":1:74: malformed JSON: objects and lists nest more than 64 levels deep"},
+      {R"({"base": "anim.json"})", ": field 'base': "},
+      // A fault the fuzzer found: the parser's quote of a token that began far back.
+      {"{\"base\": " + std::string(300, '\n') + "\v}", ":301:1: malformed JSON: syntax error"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::ofstream(dir / "anim.json") << text;
+    EXPECT_FALSE(LoadAnimController(dir.string(), "anim.json", error)) << text.substr(0, 40);
+    EXPECT_EQ(error.rfind((dir / "anim.json").string() + expected, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_LT(error.size(), 300u) << error;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

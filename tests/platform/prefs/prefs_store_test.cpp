@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -256,20 +259,47 @@ TEST_F(PrefsStoreTest, FailedFlushLogsOnceKeepsValuesAndRetriesLater) {
   EXPECT_EQ(log_.errors.size(), 1u);
 }
 
-TEST_F(PrefsStoreTest, LoadRemovesTemporariesLeftByACrash) {
-  WriteBytes(dir_.Path() / "prefs.json.tmp-abc123", "{\"version\": 1, \"val");
-  WriteBytes(dir_.Path() / "other.json.tmp-abc123", "someone else's");
+// The process id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(PrefsStoreTest, LoadRemovesOnlyTemporariesOfEndedWriters) {
+  // Temporaries are "<file>.tmp-<pid>-XXXXXX"; another process may be writing the same store.
+  const std::string ended = "prefs.json.tmp-" + std::to_string(EndedProcess()) + "-abc123";
+  const std::string running = "prefs.json.tmp-" + std::to_string(::getppid()) + "-abc123";
+  WriteBytes(dir_.Path() / ended, "{\"version\": 1, \"val");
+  WriteBytes(dir_.Path() / running, "{\"version\": 1, \"values\": {}}");
+  // Without a process id (an older build's): removed only once it is old.
+  WriteBytes(dir_.Path() / "prefs.json.tmp-old123", "old");
+  fs::last_write_time(dir_.Path() / "prefs.json.tmp-old123",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  WriteBytes(dir_.Path() / "prefs.json.tmp-new123", "new");
+  WriteBytes(dir_.Path() / "other.json.tmp-1-abc123", "someone else's");
+
   PrefsStore store(PrefsPath());
   store.Load();
-  EXPECT_TRUE(FilesStartingWith("prefs.json.tmp-").empty());
-  EXPECT_TRUE(fs::exists(dir_.Path() / "other.json.tmp-abc123"));
+  EXPECT_FALSE(fs::exists(dir_.Path() / ended));
+  EXPECT_TRUE(fs::exists(dir_.Path() / running));
+  EXPECT_FALSE(fs::exists(dir_.Path() / "prefs.json.tmp-old123"));
+  EXPECT_TRUE(fs::exists(dir_.Path() / "prefs.json.tmp-new123"));
+  EXPECT_TRUE(fs::exists(dir_.Path() / "other.json.tmp-1-abc123"));
   EXPECT_TRUE(log_.errors.empty());
+
+  // This store's own saves leave no temporary behind.
+  store.SetInt("CurrentLevel", 4);
+  ASSERT_TRUE(store.Flush());
+  EXPECT_EQ(FilesStartingWith("prefs.json.tmp-").size(), 2u);
 }
 
 struct CorruptCase {
   const char* name;
   std::string bytes;
-  const char* inError;  // a part of the error line that says what is wrong
+  std::string inError;  // a part of the error line that says what is wrong
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -333,7 +363,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "out of int range"},
         CorruptCase{"IntTooSmall", R"({"version": 1, "values": {"CurrentLevel": -2147483649}})",
                     "out of int range"},
-        CorruptCase{"NotUtf8", "{\"version\": 1, \"values\": {\"Nick\": \"\xff\"}}", "bad JSON"}),
+        CorruptCase{"NotUtf8", "{\"version\": 1, \"values\": {\"Nick\": \"\xff\"}}", "bad JSON"},
+        // Every failure of the JSON parser is a bad file, not only its syntax errors.
+        CorruptCase{"NumberTooLargeForADouble",
+                    R"({"version": 1, "values": {"CurrentLevel": 1e400}})", "number overflow"},
+        CorruptCase{"NestedTooDeep",
+                    R"({"version": 1, "values": {"Nick": )" + std::string(100000, '[') +
+                        std::string(100000, ']') + "}}",
+                    "nest more than 64 levels"},
+        CorruptCase{"LongKeyIsCutInTheLine",
+                    R"({"version": 1, "values": {")" + std::string(1 << 20, 'k') + R"(": 1.5}})",
+                    "\"" + std::string(80, 'k') + "...\" is a float"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsStoreTest, AnUnreadableFileIsKeptAsideToo) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/res/image_file.h"
 
 namespace lapdash {
 namespace {
@@ -43,6 +44,39 @@ std::string PngHeader(uint32_t width, uint32_t height) {
   png += chunk;
   AppendBigEndian(png, Crc32(chunk));
   return png;
+}
+
+// A chunk: length, type, data, CRC of type and data.
+std::string Chunk(const std::string& type, const std::string& data) {
+  std::string chunk;
+  AppendBigEndian(chunk, static_cast<uint32_t>(data.size()));
+  chunk += type + data;
+  AppendBigEndian(chunk, Crc32(type + data));
+  return chunk;
+}
+
+// The zlib stream of bytes in one stored (uncompressed) block.
+std::string Stored(const std::string& bytes) {
+  std::string z("\x78\x01\x01", 3);
+  const auto n = static_cast<uint16_t>(bytes.size());
+  z += static_cast<char>(n & 0xFF);
+  z += static_cast<char>(n >> 8);
+  z += static_cast<char>(~n & 0xFF);
+  z += static_cast<char>((~n >> 8) & 0xFF);
+  z += bytes;
+  uint32_t a = 1, b = 0;
+  for (const char c : bytes) {
+    a = (a + static_cast<unsigned char>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  AppendBigEndian(z, b << 16 | a);
+  return z;
+}
+
+// A whole 1x1 RGBA PNG file of one red, half-transparent pixel.
+std::string OnePixelPng(const std::string& beforeData = "") {
+  return PngHeader(1, 1) + beforeData +
+         Chunk("IDAT", Stored(std::string("\x00\xff\x00\x00\x80", 5))) + Chunk("IEND", "");
 }
 
 // A Resources folder in a fresh temp folder, set as the root while the test runs.
@@ -160,6 +194,48 @@ TEST_F(ResourcesTest, FilesThatAreNotPngsAreRefused) {
     EXPECT_FALSE(Resources::LoadSprite("Bad/" + name).has_value());
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find("Bad/" + name), std::string::npos) << errors_[0];
+  }
+}
+
+TEST_F(ResourcesTest, PngFilesAreCheckedBeforeTheyReachTheDecoder) {
+  const fs::path dir = assets_ / "png";
+  fs::create_directories(dir);
+  auto read = [&](const std::string& name, const std::string& bytes, Image& image,
+                  std::string& error) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return ReadPngFile((dir / name).string(), image, error);
+  };
+  Image image;
+  std::string error;
+  ASSERT_TRUE(read("good.png", OnePixelPng(), image, error)) << error;
+  EXPECT_EQ(image.width, 1);
+  EXPECT_EQ(image.rgba, (std::vector<unsigned char>{0xff, 0x00, 0x00, 0x80}));
+  // An empty first image-data chunk misled the decoder into arithmetic on a null pointer, even
+  // with data in a later chunk.
+  ASSERT_TRUE(read("later.png", OnePixelPng(Chunk("tEXt", std::string("a\0b", 3))), image, error))
+      << error;
+
+  const std::string good = OnePixelPng();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "the file is empty"},
+      {std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10) + std::string(40, '\0'), "no PNG signature"},
+      {PngHeader(1, 1) + Chunk("IDAT", "") + good.substr(PngHeader(1, 1).size()),
+       "its first image-data chunk is empty"},
+      {PngHeader(1, 1) + Chunk("IEND", ""), "it has no image data"},
+      {PngHeader(1, 1), "the file ends before any image data"},
+      {good.substr(0, PngHeader(1, 1).size() + 20), "runs past the end of the file"},
+      {PngHeader(20000, 1) + good.substr(PngHeader(1, 1).size()), "is not 1 to 16384 pixels"},
+      {PngHeader(1, 1).substr(0, 8) + Chunk("IDAT", "x"), "the first chunk is not an IHDR"},
+      // The decoder quotes an unknown chunk's type, here with a line break, in its reason.
+      {good.substr(0, good.size() - 12) + Chunk("IE\nD", ""), "IE?D PNG chunk not known"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    SCOPED_TRACE(reason);
+    EXPECT_FALSE(read("bad.png", bytes, image, error));
+    EXPECT_EQ(error.rfind((dir / "bad.png").string() + ": not a readable PNG image (", 0), 0u)
+        << error;
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
   }
 }
 

@@ -31,6 +31,12 @@ std::string Scene(const std::string& objects) {
   return std::string(R"({"objects": [)") + kGood + ", " + objects + "]}";
 }
 
+// A list nested depth deep around nothing: "[[...]]".
+std::string Nested(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
     text.replace(at, from.size(), to);
@@ -203,6 +209,29 @@ const BadSceneCase kCases[] = {
       {"prefabs/loop.json", R"({"objects": [{"id": 1, "name": "R", "prefab": "prefabs/loop"}]})"}},
      "{scene}: object 'P' (id 2): field 'prefab': {dir}/prefabs/loop.json: object 'R' (id 1): "
      "field 'prefab': prefab \"prefabs/loop\" contains an instance of itself"},
+    {"PrefabsNestedTooDeep",
+     [] {
+       // p1 holds an instance of p2, ... p17 of p18.
+       std::vector<std::pair<std::string, std::string>> files = {
+           {"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/p1"})")}};
+       for (int i = 1; i <= 18; ++i) {
+         files.emplace_back("prefabs/p" + std::to_string(i) + ".json",
+                            i < 18 ? R"({"objects": [{"id": 1, "prefab": "prefabs/p)" +
+                                         std::to_string(i + 1) + "\"}]}"
+                                   : R"({"objects": [{"id": 1}]})");
+       }
+       return files;
+     }(),
+     [] {
+       std::string line = "{scene}: object 'P' (id 2): field 'prefab': ";
+       for (int i = 1; i <= 16; ++i) {
+         line +=
+             "{dir}/prefabs/p" + std::to_string(i) + ".json: object with id 1: field 'prefab': ";
+       }
+       return line +
+              "prefabs nest more than 16 deep (instances of prefabs holding instances of "
+              "prefabs)";
+     }()},
     {"OverrideOfAKindTheRootLacks",
      {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/one",
          "overrides": {"Marker": {"value": 3}}})")},
@@ -225,6 +254,61 @@ const BadSceneCase kCases[] = {
       {"prefabs/one.json", R"({"objects": [{"name": "R"}]})"}},
      "{scene}: object 'P' (id 2): field 'components': a prefab instance takes \"overrides\", not "
      "\"components\""},
+    // The parser's failures are all malformed JSON, numbers a double cannot hold included.
+    {"NumberTooLargeForADouble",
+     {{"scene.json", R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})"}},
+     "{scene}:1:45: malformed JSON: number overflow parsing '1e400'"},
+    // The parser quotes the bad token from wherever it began; the line keeps its end.
+    {"MalformedJsonAfterLongWhitespace",
+     {{"scene.json", R"({"objects": [)" + std::string(5000, '\n') + "tru]}"}},
+     "{scene}:5001:4: malformed JSON: syntax error while parsing value - invalid literal; last "
+     "read: '..." +
+         [] {
+           std::string newlines;
+           for (int i = 0; i < 4; ++i)
+             newlines += "<U+000A>";
+           return newlines;
+         }() +
+         "tru]'"},
+    // Nesting is bounded, so that nothing that walks a value recurses without limit.
+    {"ValueNestedTooDeep",
+     {{"scene.json", Scene(R"({"id": 2, "components": [{"type": "Probe", "fields": {"steps": )" +
+                           Nested(100000) + "}}]}")}},
+     "{scene}:1:221: malformed JSON: objects and lists nest more than 64 levels deep"},
+    {"UnknownKeyNestedTooDeep",
+     {{"scene.json", R"({"objects": [], "x": )" + Nested(65) + "}"}},
+     "{scene}:1:85: malformed JSON: objects and lists nest more than 64 levels deep"},
+    // Error lines echo a short excerpt of a long or deep value, and the start of a long name.
+    {"LongLayerValueIsCut",
+     {{"scene.json", Scene(R"({"id": 2, "layer": ")" + std::string(1 << 20, 'x') + "\"}")}},
+     "{scene}: object with id 2: field 'layer': expected an integer from 0 to 31, got \"" +
+         std::string(39, 'x') + "..."},
+    {"DeepPositionIsCut",
+     {{"scene.json", Scene(R"({"id": 2, "position": )" + Nested(60) + "}")}},
+     "{scene}: object with id 2: field 'position': expected a list of 3 numbers, got " +
+         std::string(40, '[') + "..."},
+    {"LongNameIsCut",
+     {{"scene.json",
+       Scene(R"({"id": 2, "name": ")" + std::string(5000, 'n') + R"(", "layer": -1})")}},
+     "{scene}: object '" + std::string(80, 'n') +
+         "...' (id 2): field 'layer': expected an "
+         "integer from 0 to 31, got -1"},
+    // Names and paths from the file show their control characters as escapes (a fault the
+    // fuzzer found: a line break in a prefab path broke the line).
+    {"PrefabPathWithALineBreak",
+     {{"scene.json", Scene(R"({"id": 2, "name": "P", "prefab": "prefabs/a\nb"})")}},
+     "{scene}: object 'P' (id 2): field 'prefab': prefab path \"prefabs/a\\nb\" may not hold "
+     "control characters"},
+    {"NameWithControlCharacters",
+     {{"scene.json", Scene(R"({"id": 2, "name": "a\nb\u0001", "layer": -1})")}},
+     "{scene}: object 'a\\nb\\x01' (id 2): field 'layer': expected an integer from 0 to 31, got "
+     "-1"},
+    {"HugeUnsignedIntIsOutOfRange",
+     {{"scene.json",
+       Scene(
+           R"({"id": 2, "components": [{"type": "Probe", "fields": {"count": 18446744073709551615}}]})")}},
+     "{scene}: object with id 2: field 'Probe.count': integer 18446744073709551615 is out of "
+     "range"},
 };
 
 class SceneErrorTest : public SceneTest, public ::testing::WithParamInterface<BadSceneCase> {};

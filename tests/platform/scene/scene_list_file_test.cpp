@@ -23,7 +23,7 @@ TEST_F(SceneTest, SceneListKeepsOrderAndResolvesFilesNextToTheList) {
 TEST_F(SceneTest, BadSceneListsNameTheSceneAndField) {
   Write("menu.json", R"({"objects": []})");
   const struct {
-    const char* text;
+    std::string text;
     std::string expected;  // after the list's path
   } cases[] = {
       {R"({"scenes": {}})", ": field 'scenes': expected a list of {\"name\", \"file\"} entries"},
@@ -34,6 +34,19 @@ TEST_F(SceneTest, BadSceneListsNameTheSceneAndField) {
        ": scene 1: field 'name': another scene is named \"Menu\""},
       {R"({"scenes": [{"name": "Menu", "file": "gone.json"}]})",
        " (\"Menu\"): field 'file': no such file " + Dir() + "/gone.json"},
+      // The parser's quote of a bad token that began far back keeps only its end.
+      {"{" + std::string(3000, ' ') + "tru: 2}",
+       ":1:3005: malformed JSON: syntax error while parsing object key - invalid literal; last "
+       "read: '..." +
+           std::string(36, ' ') + "tru:'; expected string literal"},
+      // Every failure of the JSON parser is one line, a number too large for a double too.
+      {R"({"scenes": [], "x": 1e400})", ":1:25: malformed JSON: number overflow parsing '1e400'"},
+      {"{\"scenes\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       ":1:75: malformed JSON: objects and lists nest more than 64 levels deep"},
+      {R"({"scenes": [{"name": "Menu", "file": "menu.json", ")" + std::string(100000, 'k') +
+           R"(": 0}]})",
+       ": scene 0: field '" + std::string(80, 'k') +
+           "...': not a key of a scene entry (it takes name and file)"},
   };
   for (const auto& c : cases) {
     const std::string path = Write("scenes.json", c.text);

@@ -109,6 +109,50 @@ TEST_F(SceneTest, ChildrenKeepFileOrderAndDefaultsApply) {
   EXPECT_EQ(b.GetTransform().LocalScale(), Vector3::One());
 }
 
+// A load right after a check builds what was checked (it is not read again), unless the scene
+// or one of its prefab files has changed since: then the load reads and checks the files anew.
+TEST_F(SceneTest, ALoadAfterACheckBuildsTheFilesAsTheyAreNow) {
+  auto scene = [](const char* label) {
+    return std::string(R"({"objects": [{"id": 1, "name": "Level", "components": [)") +
+           R"({"type": "Probe", "fields": {"label": ")" + label +
+           R"("}}]}, {"id": 2, "name": "Piece", "prefab": "prefabs/piece"}]})";
+  };
+  auto prefab = [](const char* label) {
+    return std::string(R"({"objects": [{"id": 1, "name": "Root", "components": [)") +
+           R"({"type": "Probe", "fields": {"label": ")" + label + R"("}}]}]})";
+  };
+  auto labels = [](Engine& target) {
+    std::vector<std::string> found;
+    for (const auto& object : target.Objects())
+      found.push_back(object->GetComponent<Probe>()->label);
+    return found;
+  };
+  const std::string path = Write("scene.json", scene("one"));
+  Write("prefabs/piece.json", prefab("p-one"));
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"", ""},                                 // nothing changed
+      {"scene.json", scene("two")},             // the scene, same size
+      {"prefabs/piece.json", prefab("p-two")},  // a prefab it names, same size
+  };
+  const std::vector<std::vector<std::string>> expected = {
+      {"one", "p-one"}, {"two", "p-one"}, {"two", "p-two"}};
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(changes[i].first);
+    ASSERT_EQ(CheckSceneFile(path, options), std::nullopt);
+    if (!changes[i].first.empty()) Write(changes[i].first, changes[i].second);
+    Engine target{EngineSettings{1.0 / 60.0}};
+    ASSERT_EQ(LoadSceneFile(target, path, options), std::nullopt);
+    EXPECT_EQ(labels(target), expected[i]);
+  }
+  // A bad change is caught by the load.
+  ASSERT_EQ(CheckSceneFile(path, options), std::nullopt);
+  Write("scene.json", R"({"objects": [{"layer": 99}]})");
+  Engine target{EngineSettings{1.0 / 60.0}};
+  EXPECT_EQ(LoadSceneFile(target, path, options).value_or("(no error)"),
+            path + ": object #1: field 'layer': expected an integer from 0 to 31, got 99");
+  EXPECT_TRUE(target.Objects().empty());
+}
+
 // Kept objects (a kept child keeps its whole tree) survive a scene-list load of another scene.
 TEST_F(SceneTest, KeptObjectsSurviveLoadingAnotherScene) {
   Write("first.json", R"({"objects": [

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the file readers (clang 14 + libFuzzer, with the address and
+# undefined-behaviour sanitizers) in build/fuzz and runs each for SECONDS on its seed corpus.
+#   scripts/fuzz.sh [TARGET|all] [SECONDS]     e.g. scripts/fuzz.sh prefs 300
+# Targets: scene_file prefab scene_list prefs anim_controller png (all: every one, in parallel).
+# New inputs the fuzzer finds go to build/fuzz/corpus/TARGET, crashes to build/fuzz/crashes/TARGET;
+# the seeds in fuzz/corpus/TARGET are only read. Not part of CI: runs take minutes.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/fuzz"
+all=(scene_file prefab scene_list prefs anim_controller png)
+which="${1:-all}"
+seconds="${2:-60}"
+if [ "$which" = all ]; then
+  targets=("${all[@]}")
+elif [[ " ${all[*]} " == *" $which "* ]]; then
+  targets=("$which")
+else
+  echo "unknown fuzz target '$which' (one of: ${all[*]}, all)" >&2
+  exit 2
+fi
+
+"$root/scripts/setup.sh"
+# clang and its libFuzzer runtime, when missing.
+missing=()
+command -v clang++-14 >/dev/null || missing+=(clang-14)
+dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed" ||
+  missing+=(libclang-rt-14-dev)
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DLAPDASH_FUZZ=ON -DLAPDASH_TESTS=OFF -DLAPDASH_BENCH=OFF
+fi
+cmake --build "$build" -j "${LAPDASH_FUZZ_JOBS:-4}" --target "${targets[@]/%/_fuzz}"
+
+# Each target on one core; its log is build/fuzz/logs/TARGET.log.
+mkdir -p "$build/logs"
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/crashes/$t"
+  (
+    start=$(date +%s)
+    status=0
+    cd "$build/crashes/$t" &&
+      "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
+        "-dict=$root/fuzz/$([ "$t" = png ] && echo png || echo json).dict" \
+        "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
+    echo $(($(date +%s) - start)) >"$build/logs/$t.seconds"
+    exit $status
+  ) &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then result=ok; else result="FOUND A FAULT (see $build/logs/$t.log)"; status=1; fi
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$' || true)"
+  echo "$t: ${runs:-?} runs in $(cat "$build/logs/$t.seconds") s: $result"
+done
+exit $status
