@@ -99,6 +99,7 @@ bool Animator::Bind() {
     }
     bones_[i] = {t, t->LocalRotation(), t->LocalPosition()};
   }
+  FindBonesAbove();
   state_ = c.entryState;
   stateSeconds_ = 0.0;
   poseDirty_ = true;
@@ -109,7 +110,37 @@ void Animator::FindBones() {
   const AnimController& c = *controller_;
   for (std::size_t i = 0; i < bones_.size(); ++i)
     bones_[i].transform = GetTransform().Find(c.bonePaths[i]);
+  FindBonesAbove();
   poseDirty_ = true;
+}
+
+void Animator::FindBonesAbove() {
+  for (Bone& bone : bones_) {
+    bone.under = -1;
+    if (!bone.transform) continue;
+    for (Transform* up = bone.transform->Parent(); up && bone.under < 0; up = up->Parent()) {
+      for (std::size_t j = 0; j < bones_.size(); ++j) {
+        if (bones_[j].transform == up) {
+          bone.under = static_cast<int>(j);
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Whether the bone still hangs below the bone found above it when bound, which the pose writes
+// too (so that its change notice covers this one). Checked on every pose: game code may move a
+// bone elsewhere in the tree, and a bone may be destroyed.
+bool Animator::UnderWrittenBone(std::size_t bone) const {
+  const int under = bones_[bone].under;
+  if (under < 0) return false;
+  const Transform* above = bones_[static_cast<std::size_t>(under)].transform;
+  if (!above) return false;
+  for (const Transform* up = bones_[bone].transform->Parent(); up; up = up->Parent()) {
+    if (up == above) return true;
+  }
+  return false;
 }
 
 void Animator::ForgetBone(const SceneObject& object) {
@@ -347,11 +378,15 @@ void Animator::Pose() {
       positions_[i] = positions_[i] + (blendPositions_[i] - positions_[i]) * w;
     }
   }
+  // Every bone is written first and told of its change afterwards, once per rig: a bone below
+  // another written bone is covered by that one's notice, which reaches its whole subtree (a
+  // notice per write would mark the lower bones and their meshes once per bone above them).
+  for (std::size_t i = 0; i < bones_.size(); ++i) {
+    if (Transform* t = bones_[i].transform) t->SetLocalPoseQuietly(positions_[i], rotations_[i]);
+  }
   for (std::size_t i = 0; i < bones_.size(); ++i) {
     Transform* t = bones_[i].transform;
-    if (!t) continue;
-    t->SetLocalRotation(rotations_[i]);
-    if (!(t->LocalPosition() == positions_[i])) t->SetLocalPosition(positions_[i]);
+    if (t && !UnderWrittenBone(i)) t->NotifyChanged();
   }
 }
 

@@ -71,6 +71,7 @@ class Animator : public Component {
     Transform* transform = nullptr;
     Quaternion restRotation;
     Vector3 restPosition;
+    int under = -1;  // the nearest bone above it when bound, or -1
   };
 
   bool Bind();
@@ -80,6 +81,8 @@ class Animator : public Component {
                   double toSeconds);
   void FireEvent(const AnimClip& clip, int index);
   void FindBones();
+  void FindBonesAbove();
+  bool UnderWrittenBone(std::size_t bone) const;
   void Pose();
   void SampleInto(int state, double seconds, std::vector<Quaternion>& rotations,
                   std::vector<Vector3>& positions) const;
