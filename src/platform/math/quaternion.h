@@ -121,30 +121,27 @@ inline void Quaternion::Axes(Vector3& right, Vector3& up, Vector3& forward) cons
   float xx = x * x, yy = y * y, zz = z * z;
   float xy = x * y, xz = x * z, yz = y * z;
   float wx = w * x, wy = w * y, wz = w * z;
-  // The columns right, up, forward, worked on in a local array: the outputs are floats that the
-  // compiler must assume may alias this quaternion, which would reload it after every store.
-  float m[9] = {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz),        2.0f * (xz - wy),
-                2.0f * (xy - wz),        1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx),
-                2.0f * (xz + wy),        2.0f * (yz - wx),        1.0f - 2.0f * (xx + yy)};
+  right = {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)};
+  up = {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)};
+  forward = {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)};
   // A 90-degree turn has half-angle components of sqrt(0.5), which floats cannot hold, so its
   // matrix comes out as 5.96e-8 instead of 0. When every entry is that close to 0 or +-1 the
   // rotation is axis-aligned (within 1e-6 radians) and the exact signed permutation is used;
-  // physics relies on exact face normals of axis-aligned boxes. Every entry is tested, without
-  // branches: cheaper than stopping at the first that is not.
+  // physics relies on exact face normals of axis-aligned boxes.
   constexpr float kSnap = 1e-6f;
-  bool nearAxis = true;
-  for (float v : m) {
-    const float a = std::fabs(v);
-    const float fromOne = std::fabs(a - 1.0f);
-    nearAxis &= (a <= kSnap) | (fromOne <= kSnap);
-  }
-  if (nearAxis) {
-    for (float& v : m)
-      v = std::fabs(v) <= 0.5f ? 0.0f : std::copysign(1.0f, v);
-  }
-  right = {m[0], m[1], m[2]};
-  up = {m[3], m[4], m[5]};
-  forward = {m[6], m[7], m[8]};
+  auto nearAxisValue = [](float m) {
+    float a = std::fabs(m);
+    return a <= kSnap || std::fabs(a - 1.0f) <= kSnap;
+  };
+  auto nearAxis = [&](Vector3 c) {
+    return nearAxisValue(c.x) && nearAxisValue(c.y) && nearAxisValue(c.z);
+  };
+  if (!nearAxis(right) || !nearAxis(up) || !nearAxis(forward)) return;
+  auto snap = [](float m) { return std::fabs(m) <= 0.5f ? 0.0f : std::copysign(1.0f, m); };
+  auto snapColumn = [&](Vector3& c) { c = {snap(c.x), snap(c.y), snap(c.z)}; };
+  snapColumn(right);
+  snapColumn(up);
+  snapColumn(forward);
 }
 
 inline Vector3 Quaternion::Forward() const {
