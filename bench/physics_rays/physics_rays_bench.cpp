@@ -28,14 +28,20 @@ namespace {
 constexpr int kBatch = 32;   // rays per timed batch
 constexpr int kRays = 4096;  // distinct rays, cycled
 constexpr float kRayLength = 20.0f;
-constexpr std::uint32_t kMask = 0b0011;  // layers 0 and 1 of 0-3: half the boxes
+constexpr std::uint32_t kMask = 0b0011;      // layers 0 and 1 of 0-3: half the boxes
+constexpr std::uint32_t kFewMask = 1u << 4;  // layer 4: one box in 32 (taken from layer 3)
+
+// The mask of a benchmark's "masked" argument: 0 every layer, 1 half the boxes, 2 few of them.
+std::uint32_t MaskOf(std::int64_t masked, std::uint32_t everyLayer) {
+  return masked == 1 ? kMask : masked == 2 ? kFewMask : everyLayer;
+}
 
 // One box of the scene, shared by every engine.
 struct SceneBox {
   float x, y, z;       // centre
   float hx, hy, hz;    // half sizes
   float angleDegrees;  // turn about z; a multiple of 90 for the axis-aligned half
-  int layer;           // 0 to 3
+  int layer;           // 0 to 4
   bool axisAligned;
 };
 
@@ -73,7 +79,9 @@ const Scene& MakeScene(int n) {
     b.hz = 0.5f + half(rng);
     b.axisAligned = i % 2 == 0;
     b.angleDegrees = b.axisAligned ? 90.0f * static_cast<float>(quarter(rng)) : angle(rng);
-    b.layer = i % 4;
+    // Layers 0 to 3 in turn, but every 32nd box (one of layer 3's) on layer 4: the half mask
+    // sees the same boxes as without it, and a mask of layer 4 matches few.
+    b.layer = i % 32 == 31 ? 4 : i % 4;
     scene.boxes.push_back(b);
   }
   std::uniform_real_distribution<float> turn(0.0f, 2.0f * 3.14159265f);
@@ -259,7 +267,7 @@ void TimeBatches(benchmark::State& state, const Scene& scene, Cast&& cast) {
 
 void BM_OursRay(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::uint32_t mask = state.range(1) ? kMask : kAllLayers;
+  const std::uint32_t mask = MaskOf(state.range(1), kAllLayers);
   OurWorld& ours = Ours(n);
   TimeBatches(state, MakeScene(n), [&](const Ray& ray) {
     return ours.world.RayCast(ray.origin, ray.direction, kRayLength, mask).has_value() ? 1 : 0;
@@ -268,7 +276,7 @@ void BM_OursRay(benchmark::State& state) {
 
 void BM_BulletRay(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::uint32_t mask = state.range(1) ? kMask : 0xFFFFFFFFu;
+  const std::uint32_t mask = MaskOf(state.range(1), 0xFFFFFFFFu);
   BulletWorld& bullet = Bullet(n);
   TimeBatches(state, MakeScene(n), [&](const Ray& ray) {
     float d;
@@ -279,7 +287,7 @@ void BM_BulletRay(benchmark::State& state) {
 
 void BM_Box2DRay(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::uint32_t mask = state.range(1) ? kMask : 0xFFFFu;
+  const std::uint32_t mask = MaskOf(state.range(1), 0xFFFFu);
   Box2DWorld& box2d = Box2D(n);
   TimeBatches(state, MakeScene(n), [&](const Ray& ray) {
     float d;
@@ -317,7 +325,7 @@ bool IsExactAxis(float x, float y, float z) {
 // axis normals on axis-aligned boxes, for each engine on the first 1,000 rays.
 void BM_Accuracy(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::uint32_t mask = state.range(1) ? kMask : kAllLayers;
+  const std::uint32_t mask = MaskOf(state.range(1), kAllLayers);
   const Scene& scene = MakeScene(n);
   OurWorld& ours = Ours(n);
   BulletWorld& bullet = Bullet(n);
@@ -378,7 +386,7 @@ void BM_Accuracy(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : {300, 3000, 30000}) {
-    for (int masked : {0, 1})
+    for (int masked : {0, 1, 2})
       b->Args({n, masked});
   }
   b->ArgNames({"boxes", "masked"});

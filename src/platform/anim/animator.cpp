@@ -101,6 +101,7 @@ bool Animator::Bind() {
     bones_[i] = {t, t, t->LocalRotation(), t->LocalPosition()};
   }
   bonesFreedCount_ = kStaleBones;
+  FindBonesAbove();
   state_ = c.entryState;
   stateSeconds_ = 0.0;
   poseDirty_ = true;
@@ -112,7 +113,38 @@ void Animator::FindBones() {
   for (std::size_t i = 0; i < bones_.size(); ++i)
     bones_[i].transform = GetTransform().Find(c.bonePaths[i]);
   bonesFreedCount_ = kStaleBones;
+  FindBonesAbove();
   poseDirty_ = true;
+}
+
+void Animator::FindBonesAbove() {
+  for (Bone& bone : bones_) {
+    bone.under = -1;
+    Transform* t = bone.transform.Get();
+    if (!t) continue;
+    for (Transform* up = t->Parent(); up && bone.under < 0; up = up->Parent()) {
+      for (std::size_t j = 0; j < bones_.size(); ++j) {
+        if (bones_[j].transform.Get() == up) {
+          bone.under = static_cast<int>(j);
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Whether the bone still hangs below the bone found above it when bound, which the pose writes
+// too (so that its change notice covers this one). Checked on every pose: game code may move a
+// bone elsewhere in the tree, and a bone may be destroyed.
+bool Animator::UnderWrittenBone(std::size_t bone) const {
+  const int under = bones_[bone].under;
+  if (under < 0) return false;
+  const Transform* above = bones_[static_cast<std::size_t>(under)].live;
+  if (!above) return false;
+  for (const Transform* up = bones_[bone].live->Parent(); up; up = up->Parent()) {
+    if (up == above) return true;
+  }
+  return false;
 }
 
 // ---- Triggers ----
@@ -350,11 +382,15 @@ void Animator::Pose() {
       bone.live = bone.transform.Get();
     bonesFreedCount_ = freed;
   }
+  // Every bone is written first and told of its change afterwards, once per rig: a bone below
+  // another written bone is covered by that one's notice, which reaches its whole subtree (a
+  // notice per write would mark the lower bones and their meshes once per bone above them).
+  for (std::size_t i = 0; i < bones_.size(); ++i) {
+    if (Transform* t = bones_[i].live) t->SetLocalPoseQuietly(positions_[i], rotations_[i]);
+  }
   for (std::size_t i = 0; i < bones_.size(); ++i) {
     Transform* t = bones_[i].live;
-    if (!t) continue;  // missing, or freed since
-    t->SetLocalRotation(rotations_[i]);
-    if (!(t->LocalPosition() == positions_[i])) t->SetLocalPosition(positions_[i]);
+    if (t && !UnderWrittenBone(i)) t->NotifyChanged();
   }
 }
 

@@ -73,6 +73,7 @@ class Animator : public Component {
     Transform* live = nullptr;  // what transform read when bonesFreedCount_ was taken
     Quaternion restRotation;
     Vector3 restPosition;
+    int under = -1;  // the nearest bone above it when bound, or -1
   };
 
   static constexpr std::uint64_t kStaleBones = ~std::uint64_t{0};
@@ -84,6 +85,8 @@ class Animator : public Component {
                   double toSeconds);
   void FireEvent(const AnimClip& clip, int index);
   void FindBones();
+  void FindBonesAbove();
+  bool UnderWrittenBone(std::size_t bone) const;
   void Pose();
   void SampleInto(int state, double seconds, std::vector<Quaternion>& rotations,
                   std::vector<Vector3>& positions) const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/object_layer.h"
 #include "platform/core/ref.h"
 #include "platform/core/transform.h"
 
@@ -26,7 +27,7 @@ class SceneObject {
 
   std::string name;  // the object's name, found by Engine::FindObject and Transform::Find
   std::string tag = "Untagged";  // one text; tested exactly or as a substring by game code
-  int layer = 0;                 // physics layer, 0-31
+  ObjectLayer layer;             // physics layer, 0-31
 
   // The engine that owns the object.
   Engine& GetEngine() const { return *engine_; }

@@ -39,6 +39,16 @@ class Transform {
   Vector3 LocalScale() const { return localScale_; }
   // Sets the scale relative to the parent.
   void SetLocalScale(Vector3 scale);
+  // Sets the position and rotation relative to the parent without telling anyone: for a writer
+  // of many transforms of one tree (the animator's pose), which then calls NotifyChanged once
+  // on each topmost transform it wrote instead of marking lower ones again with every write.
+  void SetLocalPoseQuietly(Vector3 position, Quaternion rotation) {
+    localPosition_ = position;
+    localRotation_ = rotation.Normalized();
+  }
+  // Tells this transform and everything below it of a change (change counts, change hooks),
+  // as every setter does.
+  void NotifyChanged() { MarkChanged(); }
 
   // World position, in units.
   Vector3 Position() const;

@@ -67,12 +67,13 @@ Aabb AabbTree::FattenAhead(std::int32_t leaf, const Aabb& tight, float margin,
 }
 
 std::int32_t AabbTree::Insert(const Aabb& tight, std::int32_t userData, float margin,
-                              Vector3 displacement) {
+                              Vector3 displacement, std::uint32_t layers) {
   std::int32_t leaf = AllocateNode();
   Node& node = nodes_[Index(leaf)];
   node.box = FattenAhead(leaf, tight, margin, displacement);
   node.user = userData;
   node.height = 0;
+  node.layers = layers;
   InsertLeaf(leaf);
   ++leafCount_;
   ++version_;
@@ -84,6 +85,18 @@ void AabbTree::Remove(std::int32_t leaf) {
   FreeNode(leaf);
   --leafCount_;
   ++version_;
+}
+
+void AabbTree::SetLayers(std::int32_t leaf, std::uint32_t layers) {
+  nodes_[Index(leaf)].layers = layers;
+  // Up to the first ancestor whose union stays as it was: those above it cannot change.
+  for (std::int32_t id = nodes_[Index(leaf)].parent; id != kNull; id = nodes_[Index(id)].parent) {
+    Node& node = nodes_[Index(id)];
+    const std::uint32_t joined =
+        nodes_[Index(node.child1)].layers | nodes_[Index(node.child2)].layers;
+    if (joined == node.layers) return;
+    node.layers = joined;
+  }
 }
 
 bool AabbTree::Move(std::int32_t leaf, const Aabb& tight, float margin, Vector3 displacement) {
@@ -154,6 +167,7 @@ void AabbTree::InsertLeaf(std::int32_t leaf) {
   parent.parent = oldParent;
   parent.box = AabbUnion(leafBox, nodes_[Index(sibling)].box);
   parent.height = nodes_[Index(sibling)].height + 1;
+  parent.layers = nodes_[Index(sibling)].layers | nodes_[Index(leaf)].layers;
   parent.child1 = sibling;
   parent.child2 = leaf;
   nodes_[Index(sibling)].parent = newParent;
@@ -200,6 +214,7 @@ void AabbTree::FixUpwards(std::int32_t index) {
     const Node& c2 = nodes_[Index(node.child2)];
     node.height = 1 + std::max(c1.height, c2.height);
     node.box = AabbUnion(c1.box, c2.box);
+    node.layers = c1.layers | c2.layers;
     index = node.parent;
   }
 }
@@ -242,6 +257,8 @@ std::int32_t AabbTree::Balance(std::int32_t iA) {
       c.box = AabbUnion(a.box, f.box);
       a.height = 1 + std::max(b.height, g.height);
       c.height = 1 + std::max(a.height, f.height);
+      a.layers = b.layers | g.layers;
+      c.layers = a.layers | f.layers;
     } else {
       c.child2 = iG;
       a.child2 = iF;
@@ -250,6 +267,8 @@ std::int32_t AabbTree::Balance(std::int32_t iA) {
       c.box = AabbUnion(a.box, g.box);
       a.height = 1 + std::max(b.height, f.height);
       c.height = 1 + std::max(a.height, g.height);
+      a.layers = b.layers | f.layers;
+      c.layers = a.layers | g.layers;
     }
     return iC;
   }
@@ -270,6 +289,8 @@ std::int32_t AabbTree::Balance(std::int32_t iA) {
       b.box = AabbUnion(a.box, d.box);
       a.height = 1 + std::max(c.height, e.height);
       b.height = 1 + std::max(a.height, d.height);
+      a.layers = c.layers | e.layers;
+      b.layers = a.layers | d.layers;
     } else {
       b.child2 = iE;
       a.child1 = iD;
@@ -278,6 +299,8 @@ std::int32_t AabbTree::Balance(std::int32_t iA) {
       b.box = AabbUnion(a.box, e.box);
       a.height = 1 + std::max(c.height, d.height);
       b.height = 1 + std::max(a.height, e.height);
+      a.layers = c.layers | d.layers;
+      b.layers = a.layers | e.layers;
     }
     return iB;
   }
@@ -382,6 +405,7 @@ std::int32_t AabbTree::BuildRange(std::int32_t* leaves, int count) {
   node.child2 = right;
   node.box = AabbUnion(nodes_[Index(left)].box, nodes_[Index(right)].box);
   node.height = 1 + std::max(nodes_[Index(left)].height, nodes_[Index(right)].height);
+  node.layers = nodes_[Index(left)].layers | nodes_[Index(right)].layers;
   nodes_[Index(left)].parent = id;
   nodes_[Index(right)].parent = id;
   return id;
@@ -416,6 +440,7 @@ bool AabbTree::Validate() const {
     const Node& c2 = nodes_[Index(node.child2)];
     if (c1.parent != id || c2.parent != id) return false;
     if (node.height != 1 + std::max(c1.height, c2.height)) return false;
+    if (node.layers != (c1.layers | c2.layers)) return false;
     if (!AabbContains(node.box, c1.box) || !AabbContains(node.box, c2.box)) return false;
     todo.push_back(node.child1);
     todo.push_back(node.child2);

@@ -74,19 +74,26 @@ inline Aabb AabbFatten(const Aabb& a, float margin) {
   return {a.min - m, a.max + m};
 }
 
-// A dynamic bounding-volume tree of fattened boxes, each leaf carrying one user number. Leaves
-// are inserted by the surface-area cost and the tree is kept balanced by rotations.
+// A dynamic bounding-volume tree of fattened boxes, each leaf carrying one user number and a set
+// of layer bits. Leaves are inserted by the surface-area cost and the tree is kept balanced by
+// rotations. Every inner node keeps the union of the layer bits below it, so that a query with
+// a mask skips whole subtrees that hold none of its layers.
 class AabbTree {
  public:
   // "No node".
   static constexpr std::int32_t kNull = -1;
+  // Every layer bit: the mask of a query that takes every leaf, the layers of a leaf that
+  // every query takes.
+  static constexpr std::uint32_t kEveryLayer = 0xFFFFFFFFu;
 
   // Adds a leaf for a tight box grown by margin units (and stretched along displacement, the
-  // last move in units, as Move does); returns the leaf's id.
+  // last move in units, as Move does) with layer bits; returns the leaf's id.
   std::int32_t Insert(const Aabb& tight, std::int32_t userData, float margin,
-                      Vector3 displacement = {});
+                      Vector3 displacement = {}, std::uint32_t layers = kEveryLayer);
   // Removes a leaf.
   void Remove(std::int32_t leaf);
+  // Changes the layer bits of a leaf (its bounds stay).
+  void SetLayers(std::int32_t leaf, std::uint32_t layers);
   // Updates a leaf to a new tight box; it is reinserted (grown by margin, and stretched along
   // displacement so that a steady mover stays inside for several more moves) only when the box
   // left its fattened bounds or they became much too large. True when reinserted.
@@ -100,6 +107,8 @@ class AabbTree {
   const Aabb& FatBounds(std::int32_t leaf) const { return nodes_[Index(leaf)].box; }
   // The user number of a leaf.
   std::int32_t UserData(std::int32_t leaf) const { return nodes_[Index(leaf)].user; }
+  // The layer bits of a leaf.
+  std::uint32_t Layers(std::int32_t leaf) const { return nodes_[Index(leaf)].layers; }
   // The number of leaves.
   int LeafCount() const { return leafCount_; }
   // The height of the tree (0 for one leaf or none).
@@ -109,19 +118,22 @@ class AabbTree {
   // Grows whenever a leaf's fattened bounds change (insert, remove, reinsert, rebuild): a list
   // of leaves met by a query stays valid while it does not.
   std::uint64_t Version() const { return version_; }
-  // Checks parent links, heights and bounds; false when the tree is broken (for tests).
+  // Checks parent links, heights, bounds and layer unions; false when the tree is broken (for
+  // tests).
   bool Validate() const;
 
-  // Calls visit(userData) for every leaf whose fattened bounds overlap box; visit returns false
-  // to stop.
+  // Calls visit(userData) for every leaf whose fattened bounds overlap box and whose layers
+  // share a bit with layerMask; visit returns false to stop.
   template <typename Visit>
-  void Query(const Aabb& box, Visit&& visit) const;
+  void Query(const Aabb& box, Visit&& visit, std::uint32_t layerMask = kEveryLayer) const;
 
-  // Walks the leaves a ray may hit within [0, maxT], nearest boxes first. visit(userData,
-  // maxT) returns the new maxT (the distance of a hit it found, or maxT to go on; negative
-  // stops). Leaves whose bounds are entered beyond the current maxT are skipped.
+  // Walks the leaves a ray may hit within [0, maxT] whose layers share a bit with layerMask,
+  // nearest boxes first. visit(userData, maxT) returns the new maxT (the distance of a hit it
+  // found, or maxT to go on; negative stops). Leaves whose bounds are entered beyond the
+  // current maxT are skipped.
   template <typename Visit>
-  void RayCast(const PreparedRay& ray, float maxT, Visit&& visit) const;
+  void RayCast(const PreparedRay& ray, float maxT, Visit&& visit,
+               std::uint32_t layerMask = kEveryLayer) const;
 
  private:
   struct Node {
@@ -131,6 +143,7 @@ class AabbTree {
     std::int32_t child2 = kNull;
     std::int32_t height = 0;  // 0 for a leaf, -1 while free
     std::int32_t user = 0;
+    std::uint32_t layers = 0;  // a leaf's own bits; an inner node's: the union below it
     bool IsLeaf() const { return child1 == kNull; }
   };
 
@@ -154,7 +167,7 @@ class AabbTree {
 };
 
 template <typename Visit>
-void AabbTree::Query(const Aabb& box, Visit&& visit) const {
+void AabbTree::Query(const Aabb& box, Visit&& visit, std::uint32_t layerMask) const {
   if (root_ == kNull) return;
   // A depth-first walk holds at most height + 1 nodes; a balanced tree of a million leaves is
   // about 30 high, so a fixed array serves every real tree and the vector only a degenerate one.
@@ -170,7 +183,7 @@ void AabbTree::Query(const Aabb& box, Visit&& visit) const {
   stack[top++] = root_;
   while (top > 0) {
     const Node& node = nodes_[Index(stack[--top])];
-    if (!AabbOverlap(node.box, box)) continue;
+    if ((node.layers & layerMask) == 0 || !AabbOverlap(node.box, box)) continue;
     if (node.IsLeaf()) {
       if (!visit(node.user)) return;
     } else {
@@ -181,8 +194,9 @@ void AabbTree::Query(const Aabb& box, Visit&& visit) const {
 }
 
 template <typename Visit>
-void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit) const {
-  if (root_ == kNull) return;
+void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit,
+                       std::uint32_t layerMask) const {
+  if (root_ == kNull || (nodes_[Index(root_)].layers & layerMask) == 0) return;
   float rootEnter = RayEnterAabb(ray, nodes_[Index(root_)].box, maxT);
   if (rootEnter < 0.0f) return;
   // The walk keeps its own stack in a member so that a query allocates nothing once warm; a
@@ -196,8 +210,11 @@ void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit) const 
     if (enter > maxT) continue;
     const Node* node = &nodes_[Index(id)];
     while (!node->IsLeaf()) {
-      float enter1 = RayEnterAabb(ray, nodes_[Index(node->child1)].box, maxT);
-      float enter2 = RayEnterAabb(ray, nodes_[Index(node->child2)].box, maxT);
+      // A child without the mask's layers is missed like a box the ray does not enter.
+      const Node& c1 = nodes_[Index(node->child1)];
+      const Node& c2 = nodes_[Index(node->child2)];
+      float enter1 = (c1.layers & layerMask) != 0 ? RayEnterAabb(ray, c1.box, maxT) : -1.0f;
+      float enter2 = (c2.layers & layerMask) != 0 ? RayEnterAabb(ray, c2.box, maxT) : -1.0f;
       std::int32_t near = node->child1, far = node->child2;
       if (enter2 >= 0.0f && (enter1 < 0.0f || enter2 < enter1)) {
         std::swap(near, far);

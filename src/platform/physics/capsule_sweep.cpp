@@ -309,11 +309,15 @@ bool BoundsOverlap(Vec3d minA, Vec3d maxA, Vec3d minB, Vec3d maxB) {
 }  // namespace
 
 SweepShape PrepareSweepShape(const WorldShape& world) {
+  return PrepareSweepShape(world,
+                           world.kind == ShapeKind::Box ? MakeBoxFrame(world.box) : BoxFrame{});
+}
+
+SweepShape PrepareSweepShape(const WorldShape& world, const BoxFrame& frame) {
   SweepShape shape;
   shape.kind = world.kind;
   switch (world.kind) {
     case ShapeKind::Box: {
-      const BoxFrame frame = MakeBoxFrame(world.box);
       shape.center = Vec3d(frame.center);
       for (int i = 0; i < 3; ++i)
         shape.axis[i] = Vec3d(frame.axis[i]);

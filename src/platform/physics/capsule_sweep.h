@@ -83,6 +83,9 @@ struct SweepShape {
 
 // Prepares a world shape for sweeps (box axes from its rotation, snapped when axis-aligned).
 SweepShape PrepareSweepShape(const WorldShape& shape);
+// The same with the box's frame already made (MakeBoxFrame of shape.box; unused for the other
+// kinds): the physics world keeps one for every box collider.
+SweepShape PrepareSweepShape(const WorldShape& shape, const BoxFrame& boxFrame);
 
 // A moving capsule: the segment between its end-sphere centres and its radius.
 struct MovingCapsule {

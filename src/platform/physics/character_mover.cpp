@@ -111,9 +111,9 @@ void CharacterMover::GatherCandidates(const Body& body, double reach) {
   const Aabb box{lo.ToFloat(), hi.ToFloat()};
   PhysicsWorld::Of(GetEngine())
       .QueryAabb(box, kAllLayers, QueryTriggers::Ignore,
-                 [&](Collider& collider, const WorldShape& shape) {
+                 [&](Collider& collider, const WorldShape& shape, const BoxFrame& frame) {
                    if (collider.isTrigger || IsOwnCollider(collider)) return;
-                   candidates_.push_back({&collider, PrepareSweepShape(shape)});
+                   candidates_.push_back({&collider, PrepareSweepShape(shape, frame)});
                  });
   // The broadphase gives no set order; equal-time touches go to the lower id, every run alike.
   std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& x, const Candidate& y) {

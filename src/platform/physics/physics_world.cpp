@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/object_layer.h"
 #include "platform/log/log.h"
 #include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
@@ -31,7 +32,8 @@ bool IsFinite(const Aabb& box) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine) {}
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine_(&engine), layerChangesSeen_(ObjectLayer::Changes()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   // Colliders still registered (the engine frees systems after objects, so normally none) must
@@ -158,6 +160,9 @@ void PhysicsWorld::PlaceInTree(std::int32_t index, int tree, Vector3 displacemen
     if (tree >= 0) {
       trees_[tree].Move(proxy.leaf, proxy.bounds, isMoving ? kMovingMargin : kStaticMargin,
                         isMoving ? displacement : Vector3());
+      if (trees_[tree].Layers(proxy.leaf) != proxy.layerBit) {
+        trees_[tree].SetLayers(proxy.leaf, proxy.layerBit);
+      }
     }
     return;
   }
@@ -167,8 +172,10 @@ void PhysicsWorld::PlaceInTree(std::int32_t index, int tree, Vector3 displacemen
   proxy.tree = tree;
   proxy.leaf = -1;
   if (tree < 0) return;
-  proxy.leaf = isMoving ? trees_[tree].Insert(proxy.bounds, index, kMovingMargin, displacement)
-                        : trees_[tree].Insert(proxy.bounds, index, kStaticMargin);
+  proxy.leaf =
+      isMoving
+          ? trees_[tree].Insert(proxy.bounds, index, kMovingMargin, displacement, proxy.layerBit)
+          : trees_[tree].Insert(proxy.bounds, index, kStaticMargin, Vector3(), proxy.layerBit);
   if (!isMoving) ++insertsSinceBuild_[tree];
 }
 
@@ -180,6 +187,7 @@ void PhysicsWorld::RefreshProxy(std::int32_t index, bool moved) {
   if (proxy.shape.kind == ShapeKind::Box) proxy.frame = MakeBoxFrame(proxy.shape.box);
   proxy.bounds = BoundsOf(proxy.shape);
   proxy.trigger = proxy.collider->isTrigger;
+  proxy.layerBit = LayerBit(proxy.collider->Layer());
   if (!IsFinite(proxy.bounds)) {
     // Out of every tree until its transform is finite again; queries then cannot meet NaN.
     if (proxy.tree >= 0) {
@@ -197,7 +205,21 @@ void PhysicsWorld::RefreshProxy(std::int32_t index, bool moved) {
   PlaceInTree(index, tree, displacement.IsFinite() ? displacement : Vector3());
 }
 
+void PhysicsWorld::RefreshLayers() {
+  layerChangesSeen_ = ObjectLayer::Changes();
+  for (Proxy& proxy : proxies_) {
+    if (!proxy.collider) continue;
+    const std::uint32_t bit = LayerBit(proxy.collider->Layer());
+    if (bit == proxy.layerBit) continue;
+    proxy.layerBit = bit;
+    if (proxy.tree >= 0) trees_[proxy.tree].SetLayers(proxy.leaf, bit);
+  }
+}
+
 void PhysicsWorld::Refresh() {
+  // Layers are plain object fields: a change anywhere sends the world over its colliders once,
+  // so that the trees' layer bits (which let masked queries skip subtrees) stay true.
+  if (ObjectLayer::Changes() != layerChangesSeen_) RefreshLayers();
   if (!movedTransforms_.empty()) {
     // The list can grow while it is walked only through transform hooks, which GetWorldShape
     // does not trigger; indexes keep it safe anyway.
@@ -263,20 +285,23 @@ std::optional<RaycastHit> PhysicsWorld::RayCast(Vector3 origin, Vector3 directio
   Vector3 bestNormal;
   const int treeCount = triggers == QueryTriggers::Collide ? 4 : 2;
   for (int t = 0; t < treeCount; ++t) {
-    trees_[t].RayCast(ray, bestT, [&](std::int32_t index, float maxT) {
-      const Proxy& proxy = proxies_[static_cast<std::size_t>(index)];
-      if ((LayerBit(proxy.collider->Layer()) & layerMask) == 0) return maxT;
-      RayShapeHit hit;
-      if (!RayShape(origin, dir, proxy.shape, proxy.frame, maxT, hit)) return maxT;
-      // Equal distances go to the lower collider id, whatever order the trees give.
-      if (best == nullptr || hit.distance < bestT ||
-          (hit.distance == bestT && proxy.id < best->id)) {
-        best = &proxy;
-        bestT = hit.distance;
-        bestNormal = hit.normal;
-      }
-      return bestT;
-    });
+    // The tree skips the colliders (and whole subtrees) without a layer of the mask.
+    trees_[t].RayCast(
+        ray, bestT,
+        [&](std::int32_t index, float maxT) {
+          const Proxy& proxy = proxies_[static_cast<std::size_t>(index)];
+          RayShapeHit hit;
+          if (!RayShape(origin, dir, proxy.shape, proxy.frame, maxT, hit)) return maxT;
+          // Equal distances go to the lower collider id, whatever order the trees give.
+          if (best == nullptr || hit.distance < bestT ||
+              (hit.distance == bestT && proxy.id < best->id)) {
+            best = &proxy;
+            bestT = hit.distance;
+            bestNormal = hit.normal;
+          }
+          return bestT;
+        },
+        layerMask);
   }
   if (best == nullptr) return std::nullopt;
   RaycastHit result;

@@ -73,10 +73,11 @@ class PhysicsWorld : public EngineSystem {
   void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion rotation, std::uint32_t layerMask,
                   QueryTriggers triggers, std::vector<Collider*>& out);
 
-  // Calls callback(Collider&, const WorldShape&) (or callback(Collider&)) for every enabled
+  // Calls callback(Collider&, const WorldShape&) (or callback(Collider&), or callback(Collider&,
+  // const WorldShape&, const BoxFrame&) with the frame of a box shape) for every enabled
   // collider whose broadphase box overlaps box, on a layer in layerMask, in no set order; the
-  // shape is the world shape as of this query. Candidates only: the
-  // caller runs its own exact test. The callback may return bool: false stops the query. It
+  // shape is the world shape as of this query. Candidates only: the caller runs its own exact
+  // test. The callback may return bool: false stops the query. It
   // must not enable, disable, move or resize colliders while the query runs.
   template <typename Callback>
   void QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTriggers triggers,
@@ -120,6 +121,7 @@ class PhysicsWorld : public EngineSystem {
     std::int32_t leaf = -1;         // its leaf in that tree
     std::int32_t watch = -1;        // index of its transform's record in watched_
     std::int32_t nearVolumes = -1;  // its entry in nearVolumes_ while on a mover's object
+    std::uint32_t layerBit = 0;     // LayerBit of its object's layer, as its leaf has it
     bool trigger = false;           // isTrigger as of the last refresh
     bool dirty = false;             // settings changed since the last refresh
     bool mover = false;             // the collider is a character mover
@@ -177,6 +179,7 @@ class PhysicsWorld : public EngineSystem {
   void Forget(Collider& collider);
   void MarkShapeChanged(Collider& collider);
   void RefreshProxy(std::int32_t index, bool moved);
+  void RefreshLayers();
   void PlaceInTree(std::int32_t index, int tree, Vector3 displacement = {});
   void SettleMovers();
   void FindTriggerPairs(std::vector<TriggerPair>& out);
@@ -205,7 +208,8 @@ class PhysicsWorld : public EngineSystem {
   std::vector<TriggerPair> enters_;
   std::int64_t stepCount_ = 0;
   int registeredCount_ = 0;
-  int insertsSinceBuild_[4] = {};  // per tree; only the static ones are rebuilt
+  int insertsSinceBuild_[4] = {};       // per tree; only the static ones are rebuilt
+  std::uint64_t layerChangesSeen_ = 0;  // ObjectLayer::Changes() when layers were last read
 };
 
 template <typename Callback>
@@ -215,26 +219,32 @@ void PhysicsWorld::QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTrig
   const int treeCount = triggers == QueryTriggers::Collide ? 4 : 2;
   for (int t = 0; t < treeCount; ++t) {
     bool keepGoing = true;
-    trees_[t].Query(box, [&](std::int32_t proxyIndex) {
-      const Proxy& proxy = proxies_[static_cast<std::size_t>(proxyIndex)];
-      if ((LayerBit(proxy.collider->Layer()) & layerMask) == 0) return true;
-      if constexpr (std::is_invocable_v<Callback&, Collider&, const WorldShape&>) {
-        using Result = std::invoke_result_t<Callback&, Collider&, const WorldShape&>;
-        if constexpr (std::is_same_v<Result, bool>) {
-          keepGoing = callback(*proxy.collider, proxy.shape);
-        } else {
-          callback(*proxy.collider, proxy.shape);
-        }
-      } else {
-        using Result = std::invoke_result_t<Callback&, Collider&>;
-        if constexpr (std::is_same_v<Result, bool>) {
-          keepGoing = callback(*proxy.collider);
-        } else {
-          callback(*proxy.collider);
-        }
-      }
-      return keepGoing;
-    });
+    // The tree skips the colliders (and whole subtrees) without a layer of the mask.
+    trees_[t].Query(
+        box,
+        [&](std::int32_t proxyIndex) {
+          const Proxy& proxy = proxies_[static_cast<std::size_t>(proxyIndex)];
+          // Calls the callback with the arguments it takes; true unless it returned false.
+          auto call = [&](auto&&... args) {
+            if constexpr (std::is_same_v<std::invoke_result_t<Callback&, decltype(args)...>,
+                                         bool>) {
+              return static_cast<bool>(callback(args...));
+            } else {
+              callback(args...);
+              return true;
+            }
+          };
+          if constexpr (std::is_invocable_v<Callback&, Collider&, const WorldShape&,
+                                            const BoxFrame&>) {
+            keepGoing = call(*proxy.collider, proxy.shape, proxy.frame);
+          } else if constexpr (std::is_invocable_v<Callback&, Collider&, const WorldShape&>) {
+            keepGoing = call(*proxy.collider, proxy.shape);
+          } else {
+            keepGoing = call(*proxy.collider);
+          }
+          return keepGoing;
+        },
+        layerMask);
     if (!keepGoing) return;
   }
 }

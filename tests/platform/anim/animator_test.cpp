@@ -2,8 +2,14 @@
 // the pose it writes to the rig.
 #include "platform/anim/animator.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "anim_fixture.h"
 #include "platform/math/quaternion.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 
 namespace lapdash::testing {
 namespace {
@@ -283,6 +289,59 @@ TEST_F(ClipEventTest, EventThatDestroysItsObjectIsSafe) {
   Frames(5);
   EXPECT_EQ(engine.FindObject("Model"), nullptr);
   EXPECT_EQ(AnimatorSystem::Of(engine).Count(), 0);
+}
+
+// A pose tells each bone and what hangs below it of its change once per frame, and the world
+// positions and a collider under the posed bones follow the pose.
+TEST_F(AnimatorTest, PoseMarksEachBoneOnceAndCollidersBelowFollow) {
+  SceneObject& hand = engine.CreateObject("Hand", &arm->GetTransform());
+  hand.GetTransform().SetLocalPosition({0, 1, 0});
+  SphereCollider* grip = hand.AddComponent<SphereCollider>();
+  grip->radius = 0.1f;
+  PhysicsWorld& world = PhysicsWorld::Of(engine);
+  auto gripAt = [&](Vector3 point) {
+    std::vector<Collider*> found;
+    world.OverlapSphere(point, 0.05f, kAllLayers, QueryTriggers::Collide, found);
+    return std::find(found.begin(), found.end(), grip) != found.end();
+  };
+  auto expectNear = [](Vector3 actual, Vector3 expected) {
+    EXPECT_LT((actual - expected).Magnitude(), 0.02f)
+        << actual.ToString() << " vs " << expected.ToString();
+  };
+
+  Frames(2);  // Idle: the arm turned 36 degrees about x, the hips at rest
+  const Vector3 idle = Quaternion::Euler({36, 0, 0}) * Vector3(0, 1, 0);
+  expectNear(hand.GetTransform().Position(), idle);
+  EXPECT_TRUE(gripAt(idle));
+  EXPECT_FALSE(gripAt({0, 1, 0})) << "the collider left its unposed place";
+
+  struct Count {
+    const char* name;
+    const Transform* transform;
+    std::uint32_t marks;  // change marks a pose adds
+  };
+  const Count counts[] = {{"model", &model->GetTransform(), 0},
+                          {"hips", &hips->GetTransform(), 1},
+                          {"arm", &arm->GetTransform(), 1},
+                          {"hand", &hand.GetTransform(), 1}};
+  std::vector<std::uint32_t> before;
+  for (const Count& c : counts)
+    before.push_back(c.transform->ChangeCount());
+  Frames(1);
+  for (std::size_t i = 0; i < std::size(counts); ++i) {
+    EXPECT_EQ(counts[i].transform->ChangeCount() - before[i], counts[i].marks) << counts[i].name;
+  }
+
+  animator->SetTrigger("Go");
+  Frames(4);  // Running after the 0.3 s blend: the hips raised, the arm at -60 degrees
+  ASSERT_FALSE(animator->IsInTransition());
+  const Vector3 hipsAt = hips->GetTransform().LocalPosition();
+  EXPECT_GT(hipsAt.y, 1.0f);
+  const Vector3 running = hipsAt + Quaternion::Euler({-60, 0, 0}) * Vector3(0, 1, 0);
+  expectNear(arm->GetTransform().Position(), hipsAt);
+  expectNear(hand.GetTransform().Position(), running);
+  EXPECT_TRUE(gripAt(running));
+  EXPECT_FALSE(gripAt(idle));
 }
 
 TEST_F(AnimatorTest, DestroyedBoneIsDroppedAndDisabledAnimatorRests) {

@@ -1,4 +1,5 @@
-// The dynamic AABB tree against brute force under inserts, moves, removals and rebuilds.
+// The dynamic AABB tree against brute force under inserts, moves, removals, layer changes and
+// rebuilds, with and without layer masks.
 #include "platform/physics/aabb_tree.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,30 @@ Aabb RandomBox(std::mt19937& rng, float spread) {
   return {c - h, c + h};
 }
 
-// Leaves a ray can reach within maxT, by testing every box.
+// Leaves on a layer of mask a ray can reach within maxT, by testing every box.
 std::set<int> BruteRay(const std::vector<Aabb>& boxes, const std::vector<bool>& live,
+                       const std::vector<std::uint32_t>& layers, std::uint32_t mask,
                        const PreparedRay& ray, float maxT) {
   std::set<int> hits;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (live[i] && RayEnterAabb(ray, boxes[i], maxT) >= 0.0f) hits.insert(static_cast<int>(i));
+    if (live[i] && (layers[i] & mask) != 0 && RayEnterAabb(ray, boxes[i], maxT) >= 0.0f) {
+      hits.insert(static_cast<int>(i));
+    }
   }
   return hits;
+}
+
+// A leaf's layer bits: one of eight layers, now and then none or two.
+std::uint32_t RandomLayers(std::mt19937& rng) {
+  const std::uint32_t bits = 1u << (rng() % 8);
+  switch (rng() % 10) {
+    case 0:
+      return 0;
+    case 1:
+      return bits | 1u << (rng() % 8);
+    default:
+      return bits;
+  }
 }
 
 class AabbTreeTest : public ::testing::Test {
@@ -38,28 +55,34 @@ class AabbTreeTest : public ::testing::Test {
   std::vector<Aabb> boxes;
   std::vector<std::int32_t> leaves;
   std::vector<bool> live;
+  std::vector<std::uint32_t> layers;  // by user number
 
-  void Fill(int n) {
+  // Adds n leaves, every one on all layers or each on random layer bits.
+  void Fill(int n, bool randomLayers = false) {
     for (int i = 0; i < n; ++i) {
       boxes.push_back(RandomBox(rng, 100));
-      leaves.push_back(tree.Insert(boxes.back(), i, kMargin));
+      layers.push_back(randomLayers ? RandomLayers(rng) : AabbTree::kEveryLayer);
+      leaves.push_back(tree.Insert(boxes.back(), i, kMargin, {}, layers.back()));
       live.push_back(true);
     }
   }
 
-  // Every query box must report exactly the live leaves whose fat bounds overlap it, and every
-  // tight box that overlaps must be among them.
-  void CheckQueries(int count) {
+  // Every query box must report exactly the live leaves on a layer of mask whose fat bounds
+  // overlap it, and every such tight box that overlaps must be among them.
+  void CheckQueries(int count, std::uint32_t mask = AabbTree::kEveryLayer) {
     for (int q = 0; q < count; ++q) {
       Aabb query = RandomBox(rng, 100);
       std::set<int> found;
-      tree.Query(query, [&](std::int32_t user) {
-        EXPECT_TRUE(found.insert(user).second) << "reported twice: " << user;
-        return true;
-      });
+      tree.Query(
+          query,
+          [&](std::int32_t user) {
+            EXPECT_TRUE(found.insert(user).second) << "reported twice: " << user;
+            return true;
+          },
+          mask);
       for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (!live[i]) {
-          EXPECT_FALSE(found.count(static_cast<int>(i)));
+        if (!live[i] || (layers[i] & mask) == 0) {
+          EXPECT_FALSE(found.count(static_cast<int>(i))) << i;
           continue;
         }
         bool fat = AabbOverlap(tree.FatBounds(leaves[i]), query);
@@ -71,8 +94,9 @@ class AabbTreeTest : public ::testing::Test {
     }
   }
 
-  // A ray walk that never shortens maxT must visit every leaf whose tight box the ray enters.
-  void CheckRays(int count) {
+  // A ray walk that never shortens maxT must visit every leaf on a layer of mask whose tight box
+  // the ray enters, and no leaf off the mask.
+  void CheckRays(int count, std::uint32_t mask = AabbTree::kEveryLayer) {
     std::uniform_real_distribution<float> pos(-120, 120);
     std::uniform_real_distribution<float> dir(-1, 1);
     for (int q = 0; q < count; ++q) {
@@ -82,11 +106,15 @@ class AabbTreeTest : public ::testing::Test {
       PreparedRay ray = PreparedRay::Make({pos(rng), pos(rng), pos(rng)}, d.Normalized());
       float maxT = q % 2 ? 50.0f : 400.0f;
       std::set<int> visited;
-      tree.RayCast(ray, maxT, [&](std::int32_t user, float t) {
-        visited.insert(user);
-        return t;
-      });
-      for (int i : BruteRay(boxes, live, ray, maxT))
+      tree.RayCast(
+          ray, maxT,
+          [&](std::int32_t user, float t) {
+            visited.insert(user);
+            EXPECT_NE(layers[static_cast<std::size_t>(user)] & mask, 0u) << user;
+            return t;
+          },
+          mask);
+      for (int i : BruteRay(boxes, live, layers, mask, ray, maxT))
         EXPECT_TRUE(visited.count(i)) << i;
     }
   }
@@ -147,6 +175,51 @@ TEST_F(AabbTreeTest, RebuildKeepsLeavesAndTightensTheTree) {
   ASSERT_TRUE(tree.Validate());
   CheckQueries(100);
   CheckRays(200);
+}
+
+// Masked walks skip the subtrees without the mask's layers and nothing else, while layers
+// change, leaves move, come and go, and the tree is rebuilt.
+TEST_F(AabbTreeTest, LayerMasksMatchBruteForceThroughChanges) {
+  Fill(2000, true);
+  const std::uint32_t masks[] = {1u << 3, 1u << 0 | 1u << 6,    0xF0u, 1u << 20,
+                                 0u,      AabbTree::kEveryLayer};
+  auto checkAll = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(tree.Validate());
+    for (std::uint32_t mask : masks) {
+      SCOPED_TRACE(mask);
+      CheckQueries(20, mask);
+      CheckRays(40, mask);
+    }
+  };
+  checkAll("inserted");
+
+  std::uniform_int_distribution<int> pick(0, 1999);
+  std::uniform_real_distribution<float> step(-2.0f, 2.0f);
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t i = static_cast<std::size_t>(pick(rng));
+    if (!live[i]) {
+      boxes[i] = RandomBox(rng, 100);
+      layers[i] = RandomLayers(rng);
+      leaves[i] = tree.Insert(boxes[i], static_cast<std::int32_t>(i), kMargin, {}, layers[i]);
+      live[i] = true;
+    } else if (round % 7 == 0) {
+      tree.Remove(leaves[i]);
+      live[i] = false;
+    } else if (round % 3 == 0) {
+      layers[i] = RandomLayers(rng);
+      tree.SetLayers(leaves[i], layers[i]);
+      EXPECT_EQ(tree.Layers(leaves[i]), layers[i]);
+    } else {
+      // Moves far enough to leave the fattened box: the leaf is reinserted with its layers.
+      Vector3 delta(step(rng), step(rng), step(rng));
+      boxes[i] = {boxes[i].min + delta, boxes[i].max + delta};
+      tree.Move(leaves[i], boxes[i], kMargin, delta);
+    }
+  }
+  checkAll("changed");
+  tree.Rebuild();
+  checkAll("rebuilt");
 }
 
 // The nearest-first walk with a shrinking maxT finds the nearest box entry.

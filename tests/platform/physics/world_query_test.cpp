@@ -233,8 +233,9 @@ TEST_F(WorldQueryTest, RegisteredFieldsSetTheShape) {
   EXPECT_NE(Registry::Global().FindKind("CapsuleCollider")->FindField("height"), nullptr);
 }
 
-// A random scene of boxes (half of them turned), spheres and capsules: the world's answers
-// must equal a test of every collider, before and after half of them move.
+// A random scene of boxes (half of them turned), spheres and capsules on four layers, with a
+// few on a fifth: the world's answers, masked or not, must equal a test of every collider,
+// before and after half of them move and a fifth of them change layer.
 TEST_F(WorldQueryTest, BroadphaseAgreesWithBruteForce) {
   std::mt19937 rng(99);
   std::uniform_real_distribution<float> pos(-60, 60);
@@ -255,7 +256,11 @@ TEST_F(WorldQueryTest, BroadphaseAgreesWithBruteForce) {
           &AddCapsule("c", p, size(rng) * 0.3f, size(rng) * 2, i % 3, {angle(rng), 0, 0}));
     }
     if (i % 7 == 0) colliders.back()->isTrigger = true;
+    if (i % 50 == 7) colliders.back()->GetObject().layer = 12;
   }
+  // Every layer; two of the four; the few on layer 12; all but layer 2.
+  const std::uint32_t masks[] = {kAllLayers, LayerBit(1) | LayerBit(3), LayerBit(12),
+                                 kDefaultRaycastLayers};
 
   auto brute = [&](Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask,
                    QueryTriggers triggers) {
@@ -288,7 +293,7 @@ TEST_F(WorldQueryTest, BroadphaseAgreesWithBruteForce) {
       d = d.Normalized();
       if (d == Vector3()) continue;
       float maxDistance = r % 2 ? 20.0f : kInfinity;
-      std::uint32_t mask = r % 4 == 1 ? LayerBit(1) | LayerBit(3) : kAllLayers;
+      std::uint32_t mask = masks[r % 4];
       QueryTriggers triggers = r % 3 == 2 ? QueryTriggers::Ignore : QueryTriggers::Collide;
       // The world normalizes the direction it is given; the reference must use the same one.
       auto expected = brute(origin, d / std::sqrt(Vector3::Dot(d, d)), maxDistance, mask, triggers);
@@ -308,27 +313,29 @@ TEST_F(WorldQueryTest, BroadphaseAgreesWithBruteForce) {
   auto compareOverlaps = [&](int queries) {
     std::vector<Collider*> found;
     for (int q = 0; q < queries; ++q) {
+      const std::uint32_t mask = masks[q % 4];
       WorldShape shape;
       Vector3 c(pos(rng), pos(rng), pos(rng) * 0.2f);
       BoxFrame frame{};
       if (q % 3 == 0) {
         shape.kind = ShapeKind::Sphere;
         shape.sphere = {c, size(rng)};
-        World().OverlapSphere(c, shape.sphere.radius, kAllLayers, QueryTriggers::Collide, found);
+        World().OverlapSphere(c, shape.sphere.radius, mask, QueryTriggers::Collide, found);
       } else if (q % 3 == 1) {
         shape.kind = ShapeKind::Capsule;
         shape.capsule = {c, c + Vector3(size(rng), size(rng), 0), size(rng) * 0.5f};
-        World().OverlapCapsule(shape.capsule.a, shape.capsule.b, shape.capsule.radius, kAllLayers,
+        World().OverlapCapsule(shape.capsule.a, shape.capsule.b, shape.capsule.radius, mask,
                                QueryTriggers::Collide, found);
       } else {
         shape.kind = ShapeKind::Box;
         shape.box = {c, {size(rng), size(rng), size(rng)}, Quaternion::Euler(angle(rng), 0, 0)};
         frame = MakeBoxFrame(shape.box);
-        World().OverlapBox(c, shape.box.halfExtents, shape.box.rotation, kAllLayers,
+        World().OverlapBox(c, shape.box.halfExtents, shape.box.rotation, mask,
                            QueryTriggers::Collide, found);
       }
       std::vector<Collider*> expected;
       for (Collider* other : colliders) {
+        if (!(LayerBit(other->Layer()) & mask)) continue;
         WorldShape o = other->GetWorldShape();
         BoxFrame of = o.kind == ShapeKind::Box ? MakeBoxFrame(o.box) : BoxFrame{};
         if (ShapesOverlap(shape, frame, o, of)) expected.push_back(other);
@@ -346,6 +353,11 @@ TEST_F(WorldQueryTest, BroadphaseAgreesWithBruteForce) {
     if (auto* box = dynamic_cast<BoxCollider*>(colliders[i]); box && i % 3 == 0) {
       box->size = Vector3(size(rng), size(rng), size(rng));
     }
+  }
+  // A fifth change layer, moved or not: some onto layer 12, the rest to the next of the four.
+  for (std::size_t i = 1; i < colliders.size(); i += 5) {
+    SceneObject& object = colliders[i]->GetObject();
+    object.layer = i % 50 == 1 ? 12 : (object.layer + 1) % 4;
   }
   compare(1000);
   compareOverlaps(200);
