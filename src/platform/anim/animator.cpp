@@ -293,16 +293,22 @@ void Animator::FireEvents(const AnimController& c, int state, double fromSeconds
   const AnimClip& clip = c.clips[static_cast<std::size_t>(s.clip)];
   if (clip.events.empty()) return;
   const double length = clip.length;
+  // Clip time is never reset while a state plays, and game code may set any playback speed:
+  // time that is no longer a finite number fires nothing.
+  if (!std::isfinite(fromSeconds) || !std::isfinite(toSeconds)) return;
   // A clip that does not loop passes once; a looping one fires its events in every pass
-  // this step crossed (at most a few: a long frame does not replay many passes).
-  int firstPass = static_cast<int>(std::floor(fromSeconds / length));
-  int lastPass = static_cast<int>(std::floor(toSeconds / length));
+  // this step crossed (at most a few: a long frame does not replay many passes). Passes are
+  // counted in doubles: after hours of play they outgrow an int.
+  double firstPass = std::floor(fromSeconds / length);
+  double lastPass = std::floor(toSeconds / length);
   if (!s.loop) {
-    firstPass = 0;
-    lastPass = 0;
+    firstPass = 0.0;
+    lastPass = 0.0;
   }
-  firstPass = std::max(firstPass, lastPass - 3);
-  for (int pass = firstPass; pass <= lastPass; ++pass) {
+  firstPass = std::max(firstPass, lastPass - 3.0);
+  const int passes = static_cast<int>(lastPass - firstPass);  // 0 to 3
+  for (int k = 0; k <= passes; ++k) {
+    const double pass = firstPass + k;
     for (std::size_t i = 0; i < clip.events.size(); ++i) {
       const double at = pass * length + clip.events[i].time;
       // An event at the very start fires as soon as time moves off 0.

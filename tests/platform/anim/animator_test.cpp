@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "anim_fixture.h"
@@ -251,6 +252,26 @@ TEST_F(ClipEventTest, NoEventsAtTimeScaleOrSpeedZero) {
   animator.SetSpeed(1.0f);
   Frames(1);
   EXPECT_EQ(probe->calls.size(), 1u);
+}
+
+// Game code may set any playback speed, and clip time grows for as long as a state plays: a
+// frame covering a huge span fires each event of at most four passes; time past any number
+// fires none.
+TEST_F(ClipEventTest, HugeAndEndlessClipTimesFireBoundedEvents) {
+  const struct {
+    float speed;
+    bool fires;
+  } cases[] = {{1e9f, true},
+               {1e30f, true},
+               {3.4e38f, true},
+               {std::numeric_limits<float>::infinity(), false}};
+  for (const auto& c : cases) {
+    Animator& animator = Make(R"([{"time": 0, "call": "Ping"}, {"time": 0.5, "call": "Ping"}])");
+    animator.SetSpeed(c.speed);
+    Frames(3);
+    EXPECT_LE(probe->calls.size(), 3u * 4u * 2u) << c.speed;
+    EXPECT_EQ(!probe->calls.empty(), c.fires) << c.speed;
+  }
 }
 
 TEST_F(ClipEventTest, EventOfAStateLeftDoesNotFire) {
