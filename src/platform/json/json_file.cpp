@@ -119,7 +119,7 @@ using Json = nlohmann::json;
 
 // Builds the document as the library's own builder does, refusing nesting deeper than
 // kMaxJsonDepth and keeping the parser's error instead of throwing it.
-class BoundedDomBuilder : public nlohmann::json_sax<Json> {
+class BoundedDomBuilder : public JsonSaxReader {
  public:
   explicit BoundedDomBuilder(Json& out) : dom_(out, false) {}
 
@@ -143,16 +143,6 @@ class BoundedDomBuilder : public nlohmann::json_sax<Json> {
     --depth_;
     return dom_.end_array();
   }
-  bool parse_error(std::size_t byte, const std::string&,
-                   const nlohmann::detail::exception& e) override {
-    errorByte = byte;
-    errorWhat = e.what();
-    return false;
-  }
-
-  bool tooDeep = false;       // the text nests deeper than kMaxJsonDepth
-  std::size_t errorByte = 0;  // where the parser stopped, in bytes read
-  std::string errorWhat;      // the parser's message
 
  private:
   bool Deeper() {

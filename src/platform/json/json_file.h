@@ -31,6 +31,22 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& err
 bool ParseJsonText(const std::string& path, std::string_view text, nlohmann::json& out,
                    std::string& error);
 
+// A streaming reader of JSON text that keeps the parser's error instead of throwing it; the
+// readers that take a document apart as it streams by derive from it.
+class JsonSaxReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool parse_error(std::size_t byte, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    errorByte = byte;
+    errorWhat = e.what();
+    return false;
+  }
+
+  bool tooDeep = false;       // the text nests deeper than kMaxJsonDepth
+  std::size_t errorByte = 0;  // where the parser stopped, in bytes read
+  std::string errorWhat;      // the parser's message
+};
+
 // Where and why JSON text does not parse.
 struct JsonParseFailure {
   int line = 1;         // 1-based

@@ -14,7 +14,7 @@ using Json = nlohmann::json;
 // objects list, entries, components, fields, overrides) are taken apart as they stream by; any
 // other value is built as JSON where it belongs (a field value, a position, a bad element kept
 // for its error line).
-class SceneTextHandler : public nlohmann::json_sax<Json> {
+class SceneTextHandler : public JsonSaxReader {
  public:
   explicit SceneTextHandler(RawSceneText& out) : out_(out) { stack_.emplace_back(Level::Root); }
 
@@ -33,16 +33,6 @@ class SceneTextHandler : public nlohmann::json_sax<Json> {
     stack_.back().key = std::move(name);
     return true;
   }
-  bool parse_error(std::size_t byte, const std::string&,
-                   const nlohmann::detail::exception& e) override {
-    errorByte = byte;
-    errorWhat = e.what();
-    return false;
-  }
-
-  bool tooDeep = false;       // the text nests deeper than kMaxJsonDepth
-  std::size_t errorByte = 0;  // where the parser stopped, in bytes read
-  std::string errorWhat;      // the parser's message
 
  private:
   // Where a frame is: a known level of the format, or inside a value being built.

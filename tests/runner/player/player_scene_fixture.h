@@ -31,16 +31,18 @@
 
 namespace lapdash::testing {
 
-// Presses Space or the pointer in the next polled frame only.
+// Presses Space or the pointer in the next polled frame only, with the pointer at (x, y).
 class TestTaps : public InputSource {
  public:
   bool space = false;    // press Space in the next frame
   bool pointer = false;  // press the pointer in the next frame
+  float x = 0, y = 0;    // where the pointer is, window pixels from the top-left corner
   void Poll(Input& input, double) override {
     if (heldSpace_) input.ReleaseKey(Key::Space);
     if (heldPointer_) input.ReleasePointer();
     heldSpace_ = space;
     heldPointer_ = pointer;
+    input.MovePointer(x, y);
     if (space) input.PressKey(Key::Space);
     if (pointer) input.PressPointer();
     space = pointer = false;

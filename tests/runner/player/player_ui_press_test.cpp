@@ -1,6 +1,5 @@
 // A button over the running player's runner: a pointer press the button takes runs the button
 // and is no tap (the runner does not jump); a press elsewhere and Space still make it jump.
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -10,28 +9,6 @@
 
 namespace lapdash::testing {
 namespace {
-
-// Presses the pointer at a window point, or Space, in the next polled frame only.
-class PointerTaps : public InputSource {
- public:
-  bool space = false;
-  bool pointer = false;
-  float x = 0, y = 0;
-  void Poll(Input& input, double) override {
-    if (heldSpace_) input.ReleaseKey(Key::Space);
-    if (heldPointer_) input.ReleasePointer();
-    heldSpace_ = space;
-    heldPointer_ = pointer;
-    input.MovePointer(x, y);
-    if (space) input.PressKey(Key::Space);
-    if (pointer) input.PressPointer();
-    space = pointer = false;
-  }
-
- private:
-  bool heldSpace_ = false;
-  bool heldPointer_ = false;
-};
 
 // A pause button in the top-right corner of the default 1080x1920 screen: x 880-1080, y 0-200.
 const std::string kPauseButton =
@@ -59,10 +36,7 @@ class UiPressOverRunnerTest : public PlayerSceneTest,
 TEST_P(UiPressOverRunnerTest, OnlyPressesOffTheButtonJump) {
   const PressCase& c = GetParam();
   RegisterUiKinds();
-  auto source = std::make_unique<PointerTaps>();
-  PointerTaps& input = *source;
-  engine.SetInputSource(std::move(source));
-  taps = nullptr;  // the fixture's source is gone
+  TestTaps& input = *taps;
   LoadLevel(kPauseButton);
   int pauses = 0;
   FindComponent<UiButton>(engine, "Pause")->AddOnPress([&] {
