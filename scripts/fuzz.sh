@@ -20,20 +20,8 @@ else
   exit 2
 fi
 
-"$root/scripts/setup.sh"
-# clang and its libFuzzer runtime, when missing.
-missing=()
-command -v clang++-14 >/dev/null || missing+=(clang-14)
-dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed" ||
-  missing+=(libclang-rt-14-dev)
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# The project's packages, with clang and its libFuzzer runtime.
+"$root/scripts/setup.sh" clang-14 libclang-rt-14-dev
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

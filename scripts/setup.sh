@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing; more
+# packages may be named as arguments (scripts/fuzz.sh adds clang's fuzzing runtime).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libbullet-dev libbox2d-dev
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev libtweeny-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
+  "$@"
 )
 
 missing=()
