@@ -37,9 +37,7 @@ bool PlayerController::CanChangeDirection(Vector3 targetPoint) const {
 }
 
 void PlayerController::ChangeDirectionBasedOnJump(Vector3 normalOfHit) {
-  const Vector3 n = normalOfHit.Normalized();
-  // Only a surface that faces straight along +x or -x turns the runner.
-  if (std::fabs(90.0f * n.x) == 90.0f) GetTransform().SetEulerAngles({0.0f, 90.0f * n.x, 0.0f});
+  TurnAwayFromWall(GetTransform(), normalOfHit);
 }
 
 void PlayerController::Raycasting() {

@@ -1,0 +1,13 @@
+#include "ai/ai_register.h"
+
+#include "ai/ai_controller.h"
+#include "runner/runner_register.h"
+
+namespace lapdash {
+
+void RegisterAiKinds() {
+  RegisterRunnerKinds();
+  RegisterAIControllerKind();
+}
+
+}  // namespace lapdash
