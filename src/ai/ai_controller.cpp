@@ -52,13 +52,12 @@ void AIController::Start() {
                                           : nullptr;
   if (missing) {
     LogErrorFormat("AIController on '{0}': {1}; the runner is ignored", GetObject().name, missing);
-    return;
+    ignored_ = true;
   }
-  ready_ = true;
 }
 
 void AIController::Update() {
-  if (!ready_) return;
+  if (ignored_) return;
   // Read once: nothing is freed before the end of the frame.
   const CharacterMover* mover = controller.Get();
   if (!mover) return;
@@ -103,12 +102,12 @@ void AIController::Update() {
 }
 
 void AIController::LateUpdate() {
-  if (!ready_) return;
+  if (ignored_) return;
   RayCasting();
 }
 
 void AIController::CheckFalling() {
-  if (!ready_) return;
+  if (ignored_) return;
   const Vector3 p = GetTransform().Position();
   if (fallingPosition == Vector3()) {
     fallingPosition = p;
@@ -143,7 +142,7 @@ void AIController::ResetFallingFault() {
 }
 
 void AIController::UpdateDelayedLastPosition() {
-  if (!ready_) return;
+  if (ignored_) return;
   const Vector3 p = GetTransform().Position();
   const float dx = p.x - delayedLastPosition.x;
   const float dy = p.y - delayedLastPosition.y;

@@ -117,8 +117,9 @@ class AIController : public Component {
   // Clip call: a jump after delayTime seconds of game time.
   void JumpOnEndOfDelayTime(float delayTime);
 
-  // Whether the start step found the runner whole; a malformed runner does nothing.
-  bool Ready() const { return ready_; }
+  // Whether the start step found the runner malformed (no mover, CharacterAnimations or
+  // runEffect): such a runner does nothing.
+  bool Ignored() const { return ignored_; }
 
  private:
   friend void RegisterAIControllerKind();
@@ -154,7 +155,7 @@ class AIController : public Component {
   void LeaveRope(SceneObject& rope);
   void LeaveBar(SceneObject& bar);
 
-  bool ready_ = false;
+  bool ignored_ = false;
   HiddenModel hiddenModel_;    // switched off by the pole ride
   MalformedPieces malformed_;  // the malformed pieces logged
 };

@@ -25,7 +25,7 @@ void AIController::ChangeDirectionBasedOnJump(const MoverContact& hit) {
 }
 
 void AIController::OnMoverContact(const MoverContact& contact) {
-  if (!ready_ || !contact.object || contact.object->IsBeingDestroyed()) return;
+  if (ignored_ || !contact.object || contact.object->IsBeingDestroyed()) return;
   const SceneObject& piece = *contact.object;
   if (!Grounded()) {
     if (TagIs(piece, kTagJump) && !cantJump) {

@@ -25,7 +25,7 @@ constexpr float kRopeExitSeconds = 0.03f;
 }  // namespace
 
 void AIController::OnTriggerEnter(Collider& other) {
-  if (!ready_) return;
+  if (ignored_) return;
   SceneObject& piece = other.GetObject();
   Transform* volume = &piece.GetTransform();
   if (TagIs(piece, kTagPool)) insideOfPool = true;
@@ -127,7 +127,7 @@ void AIController::ReleasePole() {
 }
 
 void AIController::OnTriggerExit(Collider& other) {
-  if (!ready_) return;
+  if (ignored_) return;
   SceneObject& piece = other.GetObject();
   Transform* volume = &piece.GetTransform();
   if (TagIs(piece, kTagPool)) {
