@@ -172,6 +172,9 @@ void AIController::SuperJumpCompleted() {
 }
 
 void AIController::FreezeAnimationSpeed() {
+  // Only while sliding: leaving the slide is what sets the playback speed back to 1, so a freeze
+  // arriving after it (a slide clip still playing in the air) would hold the model for good.
+  if (!sliding) return;
   SetPlaybackSpeed(0.0f);
 }
 

@@ -112,7 +112,7 @@ class AIController : public Component {
   void ExtraJumping();
   // Delayed call: jumps are allowed again after a super-jump pad.
   void SuperJumpCompleted();
-  // Clip call: playback speed 0.
+  // Clip call: playback speed 0, while sliding.
   void FreezeAnimationSpeed();
   // Clip call: a jump after delayTime seconds of game time.
   void JumpOnEndOfDelayTime(float delayTime);

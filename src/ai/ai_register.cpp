@@ -1,6 +1,7 @@
 #include "ai/ai_register.h"
 
 #include "ai/ai_controller.h"
+#include "ai/ai_kit.h"
 #include "runner/runner_register.h"
 
 namespace lapdash {
@@ -8,6 +9,7 @@ namespace lapdash {
 void RegisterAiKinds() {
   RegisterRunnerKinds();
   RegisterAIControllerKind();
+  RegisterAiKitKind();
 }
 
 }  // namespace lapdash

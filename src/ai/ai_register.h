@@ -3,7 +3,7 @@
 
 namespace lapdash {
 
-// Registers the runner kinds it builds on and AIController; idempotent.
+// Registers the runner kinds it builds on and AIController and AiKit; idempotent.
 void RegisterAiKinds();
 
 }  // namespace lapdash
