@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/ai_controller.h"
+#include "ai/ai_kit.h"
 #include "ai/ai_register.h"
 #include "app/kinds.h"
 #include "app/sim_options.h"
@@ -106,6 +107,23 @@ TEST(PlaygroundKitTest, EachAiRunnerWearsItsOwnKitAndNoneThePlayers) {
   for (int i = 0; i < kRunners; ++i) {
     const Color c = FindObject(engine, Runner(i)).GetComponentInChildren<RunnerLook>()->color;
     EXPECT_TRUE(kits.insert({c.r, c.g, c.b}).second) << Runner(i);
+  }
+}
+
+TEST(PlaygroundKitTest, KitColoursNeverRepeatAndAvoidThePlayers) {
+  const Color player{0.2f, 0.45f, 0.9f, 1};
+  std::set<std::tuple<float, float, float>> kits;
+  for (std::size_t i = 0; i < 200; ++i) {
+    const Color c = AiKitColour(i, player);
+    EXPECT_TRUE(kits.insert({c.r, c.g, c.b}).second) << i;
+    const float dr = c.r - player.r, dg = c.g - player.g, db = c.b - player.b;
+    EXPECT_GT(dr * dr + dg * dg + db * db, 0.0001f) << i;
+  }
+  // A palette kit close to the player's is left out: a red player's runner gets no red rival.
+  const Color red{0.85f, 0.15f, 0.15f, 1};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const Color c = AiKitColour(i, red);
+    EXPECT_FALSE(c.r == red.r && c.g == red.g && c.b == red.b) << i;
   }
 }
 

@@ -278,3 +278,51 @@ TEST_F(AiSceneTest, WithinASecondOfASuperJumpPadEveryLandingLaunchesTheRunnerAga
 
 }  // namespace
 }  // namespace lapdash::testing
+
+namespace lapdash::testing {
+namespace {
+
+TEST_F(AiSceneTest, TheClipJumpComesAfterItsDelayWithItsSecondImpulseHalfASecondLater) {
+  LoadLevel();
+  Land();
+  ai->JumpOnEndOfDelayTime(0.2f);
+  int frames = 0;
+  while (mover->isGrounded && frames < 30) {
+    Step();
+    ++frames;
+  }
+  // Off the ground one frame after the routine's wait ends.
+  EXPECT_NEAR(frames * dt, 0.2f + dt, 2 * dt);
+  EXPECT_TRUE(ai->IsInvoking("ExtraJumping"));
+  int later = 0;
+  while (ai->IsInvoking("ExtraJumping") && later < 60) {
+    Step();
+    ++later;
+  }
+  EXPECT_NEAR(later * dt, 0.5f - dt, 2 * dt);
+  // The second impulse, in the air, by the next per-frame step.
+  Step();
+  EXPECT_FALSE(mover->isGrounded);
+  EXPECT_NEAR(ai->verticalVelocity, 8 - 25 * dt, 1e-4f);
+}
+
+TEST_F(AiSceneTest, TheTimedOperationsAreReachedByNameAsDelayedCalls) {
+  LoadLevel();
+  ai->cantJump = true;
+  ai->fallingCheckFault = true;
+  ai->Invoke("SuperJumpCompleted", 0.05f);
+  ai->Invoke("ResetFallingFault", 0.05f);
+  ai->Invoke("ExtraJumping", 0.05f);
+  Step(Frames(0.1f));
+  EXPECT_FALSE(ai->cantJump);
+  EXPECT_FALSE(ai->fallingCheckFault);
+  // ExtraJumping's impulse was given by the next per-frame step.
+  EXPECT_GT(Position().y, 1.1f);
+  // On a bar ExtraJumping gives none.
+  ai->holdingToClamp = true;
+  ai->ExtraJumping();
+  EXPECT_FALSE(ai->extraJump);
+}
+
+}  // namespace
+}  // namespace lapdash::testing

@@ -39,6 +39,15 @@ TEST_F(AiSceneTest, ASlideRampBelowSetsItsHeadingAndSpeedUntilTheRunnerLeavesIt)
   EXPECT_EQ(ai->lastRayForSlider, nullptr);
 }
 
+TEST_F(AiSceneTest, AFreezeFromAClipOutsideASlideLeavesThePlaybackSpeed) {
+  LoadLevel();
+  ai->FreezeAnimationSpeed();
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 1);
+  ai->sliding = true;
+  ai->FreezeAnimationSpeed();
+  EXPECT_FLOAT_EQ(animator->GetSpeed(), 0);
+}
+
 // The look-ahead, called on a standing runner with a piece moved 5 units ahead of it.
 class LookAheadTest : public AiSceneTest {
  protected:
