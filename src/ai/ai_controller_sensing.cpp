@@ -19,9 +19,9 @@ constexpr float kSlideSpeedFactor = 1.5f;
 // Seconds to the second impulse after jumping at an obstacle ahead.
 constexpr float kObstacleExtraJumpDelay = 0.1f;
 
-// A ray's hit, or none when the object hit is being freed this frame (it counts as gone).
+// A ray's hit, or none when the object hit is being freed this frame.
 std::optional<RaycastHit> Live(std::optional<RaycastHit> hit) {
-  if (hit && hit->object->IsBeingDestroyed()) hit.reset();
+  if (hit && HitIsBeingFreed(*hit)) hit.reset();
   return hit;
 }
 

@@ -49,7 +49,7 @@ void PlayerController::Raycasting() {
       world.RayCast(transform.Position(), -transform.Up(), kSlideRayLength, kSlideLayerMask);
   // A ramp freed this frame is still found by the ray until the frame ends: it counts as gone,
   // not as a malformed piece.
-  if (slide && slide->object->IsBeingDestroyed()) slide.reset();
+  if (slide && HitIsBeingFreed(*slide)) slide.reset();
   const SlideObject* ramp = nullptr;
   if (slide) {
     ramp = slide->object->GetComponent<SlideObject>();

@@ -7,6 +7,7 @@
 #include "platform/core/transform.h"
 #include "platform/log/log.h"
 #include "platform/physics/character_mover.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/particle_effect.h"
 #include "platform/render/renderer.h"
 #include "runner/track_vocabulary.h"
@@ -45,6 +46,10 @@ Transform* SiblingNamed(const SceneObject& piece, std::string_view name) {
 
 bool RopeHasEnds(const SceneObject& rope) {
   return SiblingNamed(rope, kNameRight) && SiblingNamed(rope, kNameLeft);
+}
+
+bool HitIsBeingFreed(const RaycastHit& hit) {
+  return hit.object->IsBeingDestroyed();
 }
 
 void HiddenModel::Hide(Transform& root) {

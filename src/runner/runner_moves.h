@@ -15,6 +15,7 @@ namespace lapdash {
 class CharacterMover;
 class ParticleEffect;
 class Renderer;
+struct RaycastHit;
 class SceneObject;
 class Transform;
 
@@ -34,6 +35,9 @@ void ShowRunDust(const Ref<ParticleEffect>& effect, bool shown);
 Transform* SiblingNamed(const SceneObject& piece, std::string_view name);
 // Whether a rope piece's parent holds both ends, "Right" and "Left".
 bool RopeHasEnds(const SceneObject& rope);
+// Whether a ray's hit is on an object being freed this frame: the rays still find it until the
+// frame ends, and it counts as gone (not as a malformed piece).
+bool HitIsBeingFreed(const RaycastHit& hit);
 
 // The renderers of a runner's model switched off during a ride (a pole), switched back on
 // exactly at its end: only those that were on, and none freed meanwhile.
