@@ -12,7 +12,7 @@
 namespace lapdash::testing {
 namespace {
 
-using ImpulseTest = AtFrameTimes<int, AiSceneTest>;
+using ImpulseTest = AiAtFrameTimes<int>;
 
 TEST_P(ImpulseTest, TheDefaultImpulseRisesForAbout032SecondsAnd128Units) {
   LoadLevel();

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,9 +23,9 @@
 #include "platform/scene/engine_kinds.h"
 #include "platform/scene/scene_loader.h"
 #include "runner/character_animations.h"
-#include "runner/player/player_scene_fixture.h"
 #include "support/engine_test.h"
 #include "support/error_lines.h"
+#include "support/frame_times.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::testing {
@@ -135,5 +136,9 @@ class AiSceneTest : public ::testing::Test {
  protected:
   std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
+
+// A table of cases run at every frame time of kFrameTimes on the AI runner's scene.
+template <typename Case>
+using AiAtFrameTimes = AtFrameTimesOf<Case, AiSceneTest>;
 
 }  // namespace lapdash::testing
