@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ai/ai_register.h"
 #include "common/alloc_counter.h"
 #include "platform/anim/anim_register.h"
 #include "platform/anim/animator_system.h"
@@ -38,6 +39,7 @@ struct Playground {
     RegisterAnimKinds();
     RegisterRenderKinds();
     RegisterRunnerKinds();
+    RegisterAiKinds();  // the playground's AI runners
     const std::string assets = std::string(LAPDASH_SOURCE_DIR) + "/assets";
     AnimatorSystem::Of(engine).SetAssetsDir(assets);
     SceneLoadOptions options;

@@ -1,5 +1,6 @@
 #include "app/kinds.h"
 
+#include "ai/ai_register.h"
 #include "app/dev/dev_kinds.h"
 #include "platform/anim/anim_register.h"
 #include "platform/render/render_register.h"
@@ -18,6 +19,7 @@ void RegisterAllKinds() {
   RegisterAnimKinds();
   RegisterRunnerLookKind();
   RegisterRunnerKinds();
+  RegisterAiKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

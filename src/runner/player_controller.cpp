@@ -311,33 +311,23 @@ void PlayerController::SetPlaybackSpeed(float playbackSpeed) {
 }
 
 void PlayerController::SetYaw(float yawDegrees) {
-  Vector3 euler = GetTransform().EulerAngles();
-  euler.y = yawDegrees;
-  GetTransform().SetEulerAngles(euler);
+  SetRunnerYaw(GetTransform(), yawDegrees);
 }
 
 void PlayerController::MoveBy(Vector3 displacement) {
-  if (CharacterMover* mover = controller.Get()) mover->Move(displacement);
+  MoveRunner(controller, displacement);
 }
 
 bool PlayerController::Grounded() const {
-  const CharacterMover* mover = controller.Get();
-  return mover && mover->isGrounded;
+  return RunnerGrounded(controller);
 }
 
 void PlayerController::ShowRunEffect(bool shown) {
-  if (ParticleEffect* effect = runEffect.Get()) effect->GetObject().SetActive(shown);
+  ShowRunDust(runEffect, shown);
 }
 
 void PlayerController::ReportMalformedPiece(const SceneObject& piece, std::string_view what) {
-  // Once per piece: a runner meeting two malformed pieces in turn would otherwise log each frame.
-  if (std::find(loggedMalformedIds_.begin(), loggedMalformedIds_.end(), piece.Id()) !=
-      loggedMalformedIds_.end()) {
-    return;
-  }
-  loggedMalformedIds_.push_back(piece.Id());
-  LogErrorFormat("PlayerController: track piece '{0}' {1}; the runner ignores it", piece.name,
-                 what);
+  malformed_.Report("PlayerController", piece, what);
 }
 
 void RegisterPlayerControllerKind() {

@@ -15,6 +15,7 @@
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/math/vector3.h"
+#include "runner/runner_moves.h"
 
 namespace lapdash {
 
@@ -198,17 +199,12 @@ class PlayerController : public Component {
   // Hides (with the dust) or shows the runner's model (every renderer that was drawing it).
   void HideModel();
   void ShowModel();
-  // Switches off the enabled renderers of transform's object and below, remembering them.
-  void HideRenderersBelow(Transform& transform);
-  // Switches the remembered renderers of transform's object and below back on.
-  void ShowRenderersBelow(Transform& transform);
 
   // The runner's animation controller; set in the level only.
   Ref<Animator> newAnimator;
 
-  std::vector<Ref<Renderer>> hiddenRenderers_;  // switched off by the pole ride
-  // The malformed pieces logged, by object id.
-  std::vector<std::uint64_t> loggedMalformedIds_;
+  HiddenModel hiddenModel_;    // switched off by the pole ride
+  MalformedPieces malformed_;  // the malformed pieces logged
 };
 
 // Registers PlayerController with its fields and the operations clips and delayed calls use.

@@ -22,12 +22,6 @@ constexpr float kPoleRideSeconds = 0.5f;
 // The side offset from a bar's x of the player's hanging runner, units.
 constexpr float kBarSideOffset = 1.0f;
 
-// The named child of the piece's parent, or null.
-Transform* SiblingNamed(const SceneObject& piece, std::string_view name) {
-  Transform* parent = piece.GetTransform().Parent();
-  return parent ? parent->Find(name) : nullptr;
-}
-
 }  // namespace
 
 void PlayerController::OnTriggerEnter(Collider& other) {
@@ -81,7 +75,7 @@ void PlayerController::CatchBar(SceneObject& bar) {
 }
 
 void PlayerController::CatchRope(SceneObject& rope) {
-  if (!SiblingNamed(rope, kNameRight) || !SiblingNamed(rope, kNameLeft)) {
+  if (!RopeHasEnds(rope)) {
     ReportMalformedPiece(rope, "is a rope whose parent lacks a \"Right\" or \"Left\" child");
     return;
   }
@@ -139,39 +133,12 @@ void PlayerController::ReleasePole() {
 }
 
 void PlayerController::HideModel() {
-  ShowModel();  // a ride that starts before the last one ended hides the same parts again
-  HideRenderersBelow(GetTransform());
+  hiddenModel_.Hide(GetTransform());
   ShowRunEffect(false);  // the grounded frames of the ride show no dust either
 }
 
-void PlayerController::HideRenderersBelow(Transform& transform) {
-  for (const auto& component : transform.GetObject().Components()) {
-    auto* renderer = dynamic_cast<Renderer*>(component.get());
-    if (!renderer || !renderer->IsEnabled() || renderer->IsBeingDestroyed()) continue;
-    renderer->SetEnabled(false);
-    hiddenRenderers_.push_back(renderer);
-  }
-  for (Transform* child : transform.Children())
-    HideRenderersBelow(*child);
-}
-
 void PlayerController::ShowModel() {
-  if (hiddenRenderers_.empty()) return;
-  // Walks the model again rather than trusting the list: a part freed meanwhile is not touched.
-  ShowRenderersBelow(GetTransform());
-  hiddenRenderers_.clear();
-}
-
-void PlayerController::ShowRenderersBelow(Transform& transform) {
-  for (const auto& component : transform.GetObject().Components()) {
-    auto* renderer = dynamic_cast<Renderer*>(component.get());
-    if (!renderer) continue;
-    for (const Ref<Renderer>& hidden : hiddenRenderers_) {
-      if (hidden == renderer) renderer->SetEnabled(true);
-    }
-  }
-  for (Transform* child : transform.Children())
-    ShowRenderersBelow(*child);
+  hiddenModel_.Show(GetTransform());
 }
 
 void PlayerController::OnTriggerExit(Collider& other) {

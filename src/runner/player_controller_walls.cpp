@@ -37,9 +37,7 @@ bool PlayerController::CanChangeDirection(Vector3 targetPoint) const {
 }
 
 void PlayerController::ChangeDirectionBasedOnJump(Vector3 normalOfHit) {
-  const Vector3 n = normalOfHit.Normalized();
-  // Only a surface that faces straight along +x or -x turns the runner.
-  if (std::fabs(90.0f * n.x) == 90.0f) GetTransform().SetEulerAngles({0.0f, 90.0f * n.x, 0.0f});
+  TurnAwayFromWall(GetTransform(), normalOfHit);
 }
 
 void PlayerController::Raycasting() {
@@ -51,7 +49,7 @@ void PlayerController::Raycasting() {
       world.RayCast(transform.Position(), -transform.Up(), kSlideRayLength, kSlideLayerMask);
   // A ramp freed this frame is still found by the ray until the frame ends: it counts as gone,
   // not as a malformed piece.
-  if (slide && slide->object->IsBeingDestroyed()) slide.reset();
+  if (slide && HitIsBeingFreed(*slide)) slide.reset();
   const SlideObject* ramp = nullptr;
   if (slide) {
     ramp = slide->object->GetComponent<SlideObject>();

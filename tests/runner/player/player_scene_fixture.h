@@ -27,6 +27,7 @@
 #include "runner/runner_triggers.h"
 #include "support/engine_test.h"
 #include "support/error_lines.h"
+#include "support/frame_times.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::testing {
@@ -52,20 +53,6 @@ class TestTaps : public InputSource {
   bool heldSpace_ = false;
   bool heldPointer_ = false;
 };
-
-// A number as JSON text.
-inline std::string Num(float v) {
-  return std::to_string(v);
-}
-
-// Frame times, seconds, that the runner's behaviours must not depend on: the physics step (one
-// step per frame), 60 and 30 frames a second (frames without a step, frames with two) and 200.
-inline const std::vector<float> kFrameTimes = {0.02f, 1.0f / 60.0f, 1.0f / 30.0f, 0.005f};
-
-// A test name part for a frame time: "60fps".
-inline std::string FpsName(float frameSeconds) {
-  return std::to_string(std::lround(1.0f / frameSeconds)) + "fps";
-}
 
 class PlayerSceneTest : public ::testing::Test {
  protected:
@@ -180,25 +167,10 @@ class PlayerSceneTest : public ::testing::Test {
   std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
 
-// A table of cases run at every frame time of kFrameTimes: the parameter is (case, frame time).
-// Base: PlayerSceneTest or a fixture made from it that takes the frame time.
+// A table of cases run at every frame time of kFrameTimes (support/frame_times.h) on the
+// player's scene or a fixture made from it that takes the frame time.
 template <typename Case, typename Base = PlayerSceneTest>
-class AtFrameTimes : public Base, public ::testing::WithParamInterface<std::tuple<Case, float>> {
- protected:
-  AtFrameTimes() : Base(std::get<1>(this->GetParam())) {}
-  const Case& C() const { return std::get<0>(this->GetParam()); }
-
- public:
-  // The parameters of cases (each with a name) at every frame time.
-  static auto Params(std::initializer_list<Case> cases) {
-    return ::testing::Combine(::testing::ValuesIn(std::vector<Case>(cases)),
-                              ::testing::ValuesIn(kFrameTimes));
-  }
-  // "<case name>_<fps>" for the test's name.
-  static std::string Name(const ::testing::TestParamInfo<std::tuple<Case, float>>& info) {
-    return std::string(std::get<0>(info.param).name) + "_" + FpsName(std::get<1>(info.param));
-  }
-};
+using AtFrameTimes = AtFrameTimesOf<Case, Base>;
 
 // One test run at every frame time of kFrameTimes.
 class AtFrameTime : public PlayerSceneTest, public ::testing::WithParamInterface<float> {

@@ -51,7 +51,24 @@ Vector3 ReadVector(const nlohmann::json& v) {
   return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
 }
 
-// Runs the playground for seconds with taps at the given game times; the frames of its trace.
+// The playground without its AI runners, written to folder: the player's scripted lap is run
+// alone, so that no AI runner walks into it.
+std::string PlaygroundAlone(const std::filesystem::path& folder) {
+  std::ifstream in(kPlayground);
+  nlohmann::json scene = nlohmann::json::parse(in);
+  auto& objects = scene["objects"];
+  objects.erase(std::remove_if(objects.begin(), objects.end(),
+                               [](const nlohmann::json& o) {
+                                 return o.value("prefab", "") == "prefabs/runner/ai";
+                               }),
+                objects.end());
+  const auto path = folder / "playground_alone.json";
+  std::ofstream(path) << scene.dump();
+  return path.string();
+}
+
+// Runs the playground (without its AI runners) for seconds with taps at the given game times;
+// the frames of its trace.
 std::vector<Frame> RunPlayground(double seconds, std::vector<double> taps) {
   // The kinds the app registers, in case this build's app list lacks the runner folder's.
   RegisterAnimKinds();
@@ -61,7 +78,7 @@ std::vector<Frame> RunPlayground(double seconds, std::vector<double> taps) {
       std::filesystem::temp_directory_path() / ("lapdash_playground_" + std::to_string(getpid()));
   std::filesystem::create_directories(prefsDir);
   SimOptions options;
-  options.scene = kPlayground;
+  options.scene = PlaygroundAlone(prefsDir);
   options.seconds = seconds;
   options.tapTimes = std::move(taps);
   options.prefsFile = (prefsDir / "prefs.json").string();

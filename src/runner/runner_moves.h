@@ -1,0 +1,71 @@
+// What every runner does the same way, whoever drives it: moving the mover, turning on the spot,
+// turning away from a wall, finding a piece's named siblings (a rope's ends, a pole's bottom),
+// hiding the whole model during a ride, and logging a malformed piece once.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/math/vector3.h"
+
+namespace lapdash {
+
+class CharacterMover;
+class ParticleEffect;
+class Renderer;
+struct RaycastHit;
+class SceneObject;
+class Transform;
+
+// Moves the mover by a displacement, units (nothing without a mover).
+void MoveRunner(const Ref<CharacterMover>& mover, Vector3 displacement);
+// Whether the mover reports ground (false without a mover).
+bool RunnerGrounded(const Ref<CharacterMover>& mover);
+// Sets the yaw, keeping pitch and roll, degrees.
+void SetRunnerYaw(Transform& runner, float yawDegrees);
+// Faces along a wall normal that points exactly along +x or -x, pitch and roll 0; any other
+// normal changes nothing.
+void TurnAwayFromWall(Transform& runner, Vector3 normalOfHit);
+// Shows or hides the running dust's object (nothing without one).
+void ShowRunDust(const Ref<ParticleEffect>& effect, bool shown);
+// The child named name of the piece's parent, or null (a rope's "Right" and "Left", a pole's
+// "Bottom").
+Transform* SiblingNamed(const SceneObject& piece, std::string_view name);
+// Whether a rope piece's parent holds both ends, "Right" and "Left".
+bool RopeHasEnds(const SceneObject& rope);
+// Whether a ray's hit is on an object being freed this frame: the rays still find it until the
+// frame ends, and it counts as gone (not as a malformed piece).
+bool HitIsBeingFreed(const RaycastHit& hit);
+
+// The renderers of a runner's model switched off during a ride (a pole), switched back on
+// exactly at its end: only those that were on, and none freed meanwhile.
+class HiddenModel {
+ public:
+  // Switches off every enabled renderer of root's object and below, remembering them; a ride
+  // that starts before the last one ended first shows the last one's.
+  void Hide(Transform& root);
+  // Switches the remembered renderers of root's object and below back on.
+  void Show(Transform& root);
+  bool Hidden() const { return !hidden_.empty(); }
+
+ private:
+  void HideBelow(Transform& transform);
+  void ShowBelow(Transform& transform);
+  std::vector<Ref<Renderer>> hidden_;
+};
+
+// Malformed track pieces met by one runner, each logged once: a runner meeting malformed pieces
+// would otherwise log every frame.
+class MalformedPieces {
+ public:
+  // Logs "<runnerKind>: track piece '<name>' <what>; the runner ignores it" the first time this
+  // piece is reported.
+  void Report(std::string_view runnerKind, const SceneObject& piece, std::string_view what);
+
+ private:
+  std::vector<std::uint64_t> loggedIds_;
+};
+
+}  // namespace lapdash

@@ -1,0 +1,144 @@
+// A headless engine with the runner and AI kinds registered and a small level around one AI
+// runner: a long floor, the runner on it facing +x with its mover, AIController,
+// CharacterAnimations and running dust, and its model (two renderers, a controller whose states
+// are entered through test-only "Go..." triggers, as for the player's runner).
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ai/ai_controller.h"
+#include "ai/ai_register.h"
+#include "platform/anim/anim_register.h"
+#include "platform/anim/animator.h"
+#include "platform/anim/animator_system.h"
+#include "platform/core/engine.h"
+#include "platform/physics/character_mover.h"
+#include "platform/render/render_register.h"
+#include "platform/scene/engine_kinds.h"
+#include "platform/scene/scene_loader.h"
+#include "runner/character_animations.h"
+#include "support/engine_test.h"
+#include "support/error_lines.h"
+#include "support/frame_times.h"
+#include "support/temp_folder.h"
+
+namespace lapdash::testing {
+
+// A box collider centred at (x, y, 0): a trigger volume when trigger, else solid. extra: more
+// object entries ("parent", "layer", "rotation", ...), each followed by a comma.
+inline std::string Box(int id, const std::string& name, const std::string& tag, float x, float y,
+                       Vector3 size, bool trigger, const std::string& components = "",
+                       const std::string& extra = "") {
+  return R"({"id": )" + std::to_string(id) + R"(, "name": ")" + name + R"(", "tag": ")" + tag +
+         R"(", )" + extra + R"( "position": [)" + Num(x) + ", " + Num(y) + R"(, 0], "components": [
+           {"type": "BoxCollider", "fields": {"size": [)" +
+         Num(size.x) + ", " + Num(size.y) + ", " + Num(size.z) + R"(], "isTrigger": )" +
+         (trigger ? "true" : "false") + "}}" + (components.empty() ? "" : ", " + components) + "]}";
+}
+
+class AiSceneTest : public ::testing::Test {
+ protected:
+  explicit AiSceneTest(float frameSeconds = 0.02f)
+      : dt(frameSeconds), engine(EngineSettings{frameSeconds}) {}
+
+  void SetUp() override {
+    RegisterEngineKinds();
+    RegisterAnimKinds();
+    RegisterRenderKinds();
+    RegisterAiKinds();
+    std::filesystem::copy_file(std::filesystem::path(LAPDASH_SOURCE_DIR) /
+                                   "tests/runner/player/fixtures/player_states.json",
+                               folder_.Path() / "player_states.json");
+    AnimatorSystem::Of(engine).SetAssetsDir(folder_.Dir());
+    options.assetsDir = folder_.Dir();
+  }
+
+  // Loads a scene of the floor (top at y = 0, x from -100 to 100 unless floor is false), the AI
+  // runner "AI" at start facing along yaw, and the extra object entries (ids from 20 up; the
+  // runner is id 1, its model id 2, its dust id 5). aiFields are extra AIController fields;
+  // aiComponents replaces the runner's components (for malformed runners). Runs the first
+  // frame, in which the runner starts.
+  void LoadLevel(const std::string& extraObjects = "", Vector3 start = {0, 1.1f, 0}, float yaw = 90,
+                 bool floor = true, const std::string& aiFields = "",
+                 const std::string& aiComponents = "") {
+    std::string text = R"({"objects": [)";
+    text += R"({"id": 1, "name": "AI", "tag": "AIEnemy", "position": [)" + Num(start.x) + "," +
+            Num(start.y) + "," + Num(start.z) + R"(], "rotation": [0, )" + Num(yaw) +
+            R"(, 0], "components": [)" +
+            (aiComponents.empty()
+                 ? R"({"type": "CharacterMover", "fields": {"height": 2, "radius": 0.5}},
+      {"type": "AIController", "fields": {"runEffect": 5)" +
+                       (aiFields.empty() ? "" : ", " + aiFields) + R"(}},
+      {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}})"
+                 : aiComponents) +
+            R"(]},
+      {"id": 2, "name": "Model", "parent": 1, "components": [
+        {"type": "Animator", "fields": {"controller": "player_states.json"}},
+        {"type": "MeshRenderer", "fields": {"mesh": "Capsule"}}]},
+      {"id": 3, "name": "ModelHead", "parent": 2, "position": [0, 0.8, 0], "components": [
+        {"type": "MeshRenderer", "fields": {"mesh": "Sphere"}}]},
+      {"id": 5, "name": "RunDust", "parent": 1, "position": [0, -0.95, 0], "components": [
+        {"type": "ParticleEffect", "fields": {"rate": 10}}]})";
+    if (floor) {
+      text += R"(, {"id": 4, "name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "fields": {"size": [200, 1, 10]}}]})";
+    }
+    if (!extraObjects.empty()) text += ", " + extraObjects;
+    text += "]}";
+    ASSERT_TRUE(LoadSceneChecked(engine, folder_.Write("scene.json", text), options));
+    ai = Find("AI").GetComponent<AIController>();
+    mover = Find("AI").GetComponent<CharacterMover>();
+    states = Find("AI").GetComponent<CharacterAnimations>();
+    animator = Find("Model").GetComponent<Animator>();
+    ASSERT_NE(ai, nullptr);
+    Step();
+  }
+
+  SceneObject& Find(const std::string& name) { return FindObject(engine, name); }
+  void Step(int n = 1) { StepFrames(engine, n); }
+  // Runs frames until the runner is grounded (at most 100).
+  void Land() {
+    for (int i = 0; i < 100 && !mover->isGrounded; ++i)
+      Step();
+    ASSERT_TRUE(mover->isGrounded);
+  }
+  // Puts the model's controller into a state by name (see the player's fixture).
+  void EnterState(const std::string& state) {
+    animator->SetTrigger("Go" + state);
+    animator->Advance(0.0f);
+    ASSERT_TRUE(animator->IsInState(state)) << animator->CurrentStateName();
+  }
+  int Frames(float seconds) const { return static_cast<int>(std::lround(seconds / dt)); }
+  Vector3 Position() { return ai->GetTransform().Position(); }
+  float Yaw() { return ai->GetTransform().EulerAngles().y; }
+  AnimationState State() const { return states->currentState; }
+  // Moves the runner to p at once (and its mover with it).
+  void Place(Vector3 p) { ai->GetTransform().SetPosition(p); }
+
+  const float dt;
+  Engine engine;
+  SceneLoadOptions options;
+  AIController* ai = nullptr;
+  CharacterMover* mover = nullptr;
+  CharacterAnimations* states = nullptr;
+  Animator* animator = nullptr;
+
+ private:
+  ErrorLines errorLines_;
+  TempFolder folder_{"ai"};
+
+ protected:
+  std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
+};
+
+// A table of cases run at every frame time of kFrameTimes on the AI runner's scene.
+template <typename Case>
+using AiAtFrameTimes = AtFrameTimesOf<Case, AiSceneTest>;
+
+}  // namespace lapdash::testing
