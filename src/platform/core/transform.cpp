@@ -1,6 +1,7 @@
 #include "platform/core/transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/scene_object.h"
 
@@ -55,6 +56,19 @@ Quaternion Transform::Rotation() const {
 
 void Transform::SetRotation(Quaternion rotation) {
   SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * rotation : rotation);
+}
+
+void Transform::WorldAxes(Vector3& right, Vector3& up, Vector3& forward) const {
+  const Quaternion rotation = Rotation();
+  // By bits, not by value: -0 and 0 may give axes with other zero signs, NaN is never equal.
+  if (!axesMade_ || std::memcmp(&rotation, &axesOf_, sizeof rotation) != 0) {
+    rotation.Axes(axes_[0], axes_[1], axes_[2]);
+    axesOf_ = rotation;
+    axesMade_ = true;
+  }
+  right = axes_[0];
+  up = axes_[1];
+  forward = axes_[2];
 }
 
 Vector3 Transform::LossyScale() const {

@@ -65,12 +65,16 @@ class Transform {
   // World scale, the product of the scales up the tree (rotations of parents ignored).
   Vector3 LossyScale() const;
 
+  // The world rotation's axes (Quaternion::Axes of Rotation()). Kept from the last call while
+  // the rotation stays bit for bit the same: a runner reads them several times a frame.
+  void WorldAxes(Vector3& right, Vector3& up, Vector3& forward) const;
+
   // The world direction of local +z.
-  Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+  Vector3 Forward() const { return Rotate(Vector3::Forward()); }
   // The world direction of local +y.
-  Vector3 Up() const { return Rotation() * Vector3::Up(); }
+  Vector3 Up() const { return Rotate(Vector3::Up()); }
   // The world direction of local +x.
-  Vector3 Right() const { return Rotation() * Vector3::Right(); }
+  Vector3 Right() const { return Rotate(Vector3::Right()); }
 
   // Moves by a world-space offset.
   void Translate(Vector3 offset) { SetPosition(Position() + offset); }
@@ -79,7 +83,7 @@ class Transform {
   // A world point in local space.
   Vector3 InverseTransformPoint(Vector3 point) const;
   // A local direction in world space (rotation only).
-  Vector3 TransformDirection(Vector3 direction) const { return Rotation() * direction; }
+  Vector3 TransformDirection(Vector3 direction) const { return Rotate(direction); }
   // A world direction in local space (rotation only).
   Vector3 InverseTransformDirection(Vector3 direction) const {
     return Rotation().Inverse() * direction;
@@ -119,6 +123,12 @@ class Transform {
 
   void MarkChanged();
   void DetachFromParent();
+  // Rotation() * v, with the axes of WorldAxes (the same arithmetic as Quaternion's).
+  Vector3 Rotate(Vector3 v) const {
+    Vector3 right, up, forward;
+    WorldAxes(right, up, forward);
+    return right * v.x + up * v.y + forward * v.z;
+  }
 
   SceneObject* object_;
   Vector3 localPosition_;
@@ -129,6 +139,10 @@ class Transform {
   std::uint32_t changeCount_ = 0;
   ChangeHook changeHook_ = nullptr;
   void* changeHookContext_ = nullptr;
+  // WorldAxes' memo: the world rotation they were made of, valid once made.
+  mutable Quaternion axesOf_;
+  mutable Vector3 axes_[3];
+  mutable bool axesMade_ = false;
 };
 
 }  // namespace lapdash

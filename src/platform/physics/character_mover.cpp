@@ -159,7 +159,7 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
   body.position = Vec3d(startPosition);
   {
     Vector3 right, up, forward;
-    transform.Rotation().Axes(right, up, forward);
+    transform.WorldAxes(right, up, forward);
     const Vector3 s = transform.LossyScale();
     const double sx = std::fabs(s.x), sy = std::fabs(s.y), sz = std::fabs(s.z);
     const double r = std::max(radius, kMinColliderSize) * std::max(sx, sz);
@@ -171,9 +171,14 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
     body.radius = r;
   }
   skin_ = Positive(skinWidth);
-  const double limit =
-      std::isfinite(slopeLimit) ? std::clamp(double{slopeLimit}, 0.0, 180.0) : 45.0;
-  walkableCos_ = std::cos(limit * (3.14159265358979323846 / 180.0));
+  // The cosine is made again only when the slope limit changed (NaN never equals itself).
+  if (!walkableCosMade_ || slopeLimit != walkableCosOf_) {
+    const double limit =
+        std::isfinite(slopeLimit) ? std::clamp(double{slopeLimit}, 0.0, 180.0) : 45.0;
+    walkableCos_ = std::cos(limit * (3.14159265358979323846 / 180.0));
+    walkableCosOf_ = slopeLimit;
+    walkableCosMade_ = true;
+  }
 
   const Vec3d d(displacement);
   const double step = Positive(stepOffset);

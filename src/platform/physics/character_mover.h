@@ -112,6 +112,8 @@ class CharacterMover : public Collider {
   std::vector<MoverContact> pending_;  // contacts of the move in progress
   double skin_ = 0.0;                  // skin width of the move in progress, in units
   double walkableCos_ = 0.0;           // cosine of the slope limit of the move in progress
+  float walkableCosOf_ = 0.0f;         // the slope limit walkableCos_ was made of
+  bool walkableCosMade_ = false;       // walkableCos_ holds a slope limit's cosine
   int moveNesting_ = 0;                // Move calls in progress (contact handlers may move again)
   float seenHeight_ = 2.0f;            // height as the world last saw it
   float seenRadius_ = 0.5f;            // radius as the world last saw it
