@@ -1,7 +1,6 @@
 #include "platform/core/transform.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/core/scene_object.h"
 
@@ -50,25 +49,17 @@ void Transform::SetPosition(Vector3 position) {
   SetLocalPosition(parent_ ? parent_->InverseTransformPoint(position) : position);
 }
 
-Quaternion Transform::Rotation() const {
-  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
-}
-
 void Transform::SetRotation(Quaternion rotation) {
   SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * rotation : rotation);
 }
 
-void Transform::WorldAxes(Vector3& right, Vector3& up, Vector3& forward) const {
-  const Quaternion rotation = Rotation();
-  // By bits, not by value: -0 and 0 may give axes with other zero signs, NaN is never equal.
-  if (!axesMade_ || std::memcmp(&rotation, &axesOf_, sizeof rotation) != 0) {
-    rotation.Axes(axes_[0], axes_[1], axes_[2]);
-    axesOf_ = rotation;
-    axesMade_ = true;
-  }
-  right = axes_[0];
-  up = axes_[1];
-  forward = axes_[2];
+void Transform::MakeAxes(Quaternion rotation) const {
+  rotation.Axes(axes_.axes[0], axes_.axes[1], axes_.axes[2]);
+  axes_.directions[0] = rotation * Vector3::Right();
+  axes_.directions[1] = rotation * Vector3::Up();
+  axes_.directions[2] = rotation * Vector3::Forward();
+  axes_.of = rotation;
+  axes_.made = true;
 }
 
 Vector3 Transform::LossyScale() const {

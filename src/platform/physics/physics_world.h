@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine_system.h"
+#include "platform/core/object_layer.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/physics/aabb_tree.h"
@@ -83,8 +84,15 @@ class PhysicsWorld : public EngineSystem {
   void QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTriggers triggers,
                  Callback&& callback);
 
-  // Brings moved and changed colliders up to date; every query calls it first.
-  void Refresh();
+  // Brings moved and changed colliders up to date; every query calls it first. Inline for the
+  // common case of nothing to do (a runner's second ray of a frame, most trigger steps).
+  void Refresh() {
+    if (ObjectLayer::Changes() != layerChangesSeen_ || !movedTransforms_.empty() ||
+        !changed_.empty() || insertsSinceBuild_[kStaticSolid] >= kRebuildInserts ||
+        insertsSinceBuild_[kStaticTrigger] >= kRebuildInserts) {
+      RefreshNow();
+    }
+  }
 
   // Finds trigger overlaps of the step and delivers enter/exit events (see docs/physics.md).
   void OnFixedStepEnd() override;
@@ -108,6 +116,9 @@ class PhysicsWorld : public EngineSystem {
     kStaticTrigger = 2,
     kMovingTrigger = 3
   };
+
+  // Inserts into a static tree after which it is rebuilt by the surface-area heuristic.
+  static constexpr int kRebuildInserts = 256;
 
   // What the world keeps of one registered collider.
   struct Proxy {
@@ -179,6 +190,7 @@ class PhysicsWorld : public EngineSystem {
   void Forget(Collider& collider);
   void MarkShapeChanged(Collider& collider);
   void RefreshProxy(std::int32_t index, bool moved);
+  void RefreshNow();
   void RefreshLayers();
   void PlaceInTree(std::int32_t index, int tree, Vector3 displacement = {});
   void SettleMovers();
