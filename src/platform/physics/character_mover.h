@@ -10,6 +10,7 @@
 #include "platform/physics/capsule_sweep.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/mover_contact.h"
+#include "platform/physics/near_list.h"
 
 namespace lapdash {
 
@@ -109,6 +110,7 @@ class CharacterMover : public Collider {
   void DeliverContacts();
 
   std::vector<Candidate> candidates_;  // colliders near this move, by collider id
+  NearList near_;                      // static colliders around the last moves
   std::vector<MoverContact> pending_;  // contacts of the move in progress
   double skin_ = 0.0;                  // skin width of the move in progress, in units
   double walkableCos_ = 0.0;           // cosine of the slope limit of the move in progress
