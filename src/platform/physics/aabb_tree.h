@@ -163,12 +163,7 @@ class AabbTree {
   int leafCount_ = 0;
   std::uint64_t version_ = 0;
   mutable std::vector<std::int32_t> stack_;
-  // A node a ray walk will come back to, and where the ray enters its box.
-  struct RayPending {
-    std::int32_t id;
-    float enter;
-  };
-  mutable std::vector<RayPending> rayStack_;
+  mutable std::vector<std::pair<std::int32_t, float>> rayStack_;
 };
 
 template <typename Visit>
@@ -184,21 +179,16 @@ void AabbTree::Query(const Aabb& box, Visit&& visit, std::uint32_t layerMask) co
     stack_.resize(static_cast<std::size_t>(Height() + 2));
     stack = stack_.data();
   }
-  // A node is tested before it goes on the stack, so only nodes the box meets are held; they
-  // come off in the same order as when every child went on (the second child first).
-  auto meets = [&](const Node& node) {
-    return (node.layers & layerMask) != 0 && AabbOverlap(node.box, box);
-  };
-  if (!meets(nodes_[Index(root_)])) return;
   int top = 0;
   stack[top++] = root_;
   while (top > 0) {
     const Node& node = nodes_[Index(stack[--top])];
+    if ((node.layers & layerMask) == 0 || !AabbOverlap(node.box, box)) continue;
     if (node.IsLeaf()) {
       if (!visit(node.user)) return;
     } else {
-      if (meets(nodes_[Index(node.child1)])) stack[top++] = node.child1;
-      if (meets(nodes_[Index(node.child2)])) stack[top++] = node.child2;
+      stack[top++] = node.child1;
+      stack[top++] = node.child2;
     }
   }
 }
@@ -209,20 +199,14 @@ void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit,
   if (root_ == kNull || (nodes_[Index(root_)].layers & layerMask) == 0) return;
   float rootEnter = RayEnterAabb(ray, nodes_[Index(root_)].box, maxT);
   if (rootEnter < 0.0f) return;
-  // Each step down keeps at most one far child, so the walk holds at most height + 1 nodes: a
-  // fixed array, as Query has, for every real tree; the member vector only for a degenerate one
-  // (a visit must then not start another ray cast on the same tree).
-  constexpr int kFixed = 128;
-  RayPending fixed[kFixed];
-  RayPending* stack = fixed;
-  if (Height() + 2 > kFixed) {
-    rayStack_.resize(static_cast<std::size_t>(Height() + 2));
-    stack = rayStack_.data();
-  }
-  int top = 0;
-  stack[top++] = {root_, rootEnter};
-  while (top > 0) {
-    const auto [id, enter] = stack[--top];
+  // The walk keeps its own stack in a member so that a query allocates nothing once warm; a
+  // visit must not start another ray cast on the same tree.
+  auto& stack = rayStack_;
+  stack.clear();
+  stack.emplace_back(root_, rootEnter);
+  while (!stack.empty()) {
+    auto [id, enter] = stack.back();
+    stack.pop_back();
     if (enter > maxT) continue;
     const Node* node = &nodes_[Index(id)];
     while (!node->IsLeaf()) {
@@ -240,7 +224,7 @@ void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit,
         node = nullptr;
         break;
       }
-      if (enter2 >= 0.0f) stack[top++] = {far, enter2};
+      if (enter2 >= 0.0f) stack.emplace_back(far, enter2);
       node = &nodes_[Index(near)];
     }
     if (node == nullptr) continue;
