@@ -191,7 +191,8 @@ const std::string& Animator::CurrentStateName() const {
 }
 
 bool Animator::IsInState(std::string_view name) const {
-  return Ready() && CurrentStateName() == name;
+  const AnimController* ready = Ready();
+  return ready && ready->states[static_cast<std::size_t>(state_)].name == name;
 }
 
 float Animator::CurrentStateLength() const {

@@ -1,12 +1,18 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"
 
 namespace lapdash {
+
+int NextSystemKindIndex() {
+  static std::atomic<int> next{0};
+  return next++;
+}
 
 Engine::Engine(EngineSettings settings) : settings_(settings), random_(settings.seed) {}
 
@@ -18,6 +24,7 @@ Engine::~Engine() {
     MarkForDestruction(*object);
   DestroyMarked();
   systems_.clear();
+  systemsByKind_.clear();
 }
 
 // One frame. Each phase reads the results of the ones above it; see docs/engine.md.
@@ -62,7 +69,7 @@ void Engine::PollInput() {
   input_.BeginFrame();
   if (inputSource_) inputSource_->Poll(input_, time_.time);
   for (std::size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->OnInput(input_);
+    systems_[i]->OnInput(input_);
 }
 
 void Engine::ApplySceneLoadRequest() {
@@ -84,7 +91,7 @@ void Engine::RunPhysicsSteps() {
     time_.deltaTime = fixed;
     RunPhase(kPhaseFixedUpdate, &Component::FixedUpdate);
     for (std::size_t i = 0; i < systems_.size(); ++i)
-      systems_[i].second->OnFixedStepEnd();
+      systems_[i]->OnFixedStepEnd();
     time_.inFixedStep = false;
     time_.deltaTime = frameDelta;
   }
@@ -120,12 +127,12 @@ void Engine::RunRoutines() {
 
 void Engine::RunTweens() {
   for (std::size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->OnTweens();
+    systems_[i]->OnTweens();
 }
 
 void Engine::RunAnimation() {
   for (std::size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->OnAnimate();
+    systems_[i]->OnAnimate();
 }
 
 void Engine::RunLateUpdates() {
@@ -134,7 +141,7 @@ void Engine::RunLateUpdates() {
 
 void Engine::Render() {
   for (std::size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->OnRender();
+    systems_[i]->OnRender();
 }
 
 void Engine::RunPhase(std::uint32_t phaseBit, void (Component::*call)()) {
@@ -365,7 +372,7 @@ void Engine::UnloadScene() {
   }
   DestroyMarked();
   for (std::size_t i = 0; i < systems_.size(); ++i)
-    systems_[i].second->OnSceneUnload();
+    systems_[i]->OnSceneUnload();
 }
 
 bool Engine::LoadSceneNow(int index) {

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "platform/core/delayed_calls.h"
@@ -137,16 +136,17 @@ class Engine {
     if (T* found = GetSystem<T>()) return *found;
     auto system = std::make_unique<T>(*this);
     T* raw = system.get();
-    systems_.push_back({typeid(T), std::move(system)});
+    systems_.push_back(std::move(system));
+    const auto kind = static_cast<std::size_t>(SystemKindIndex<T>());
+    if (systemsByKind_.size() <= kind) systemsByKind_.resize(kind + 1, nullptr);
+    systemsByKind_[kind] = raw;
     return *raw;
   }
   // The system of kind T, or null.
   template <typename T>
   T* GetSystem() const {
-    for (const auto& [type, system] : systems_) {
-      if (type == typeid(T)) return static_cast<T*>(system.get());
-    }
-    return nullptr;
+    const auto kind = static_cast<std::size_t>(SystemKindIndex<T>());
+    return kind < systemsByKind_.size() ? static_cast<T*>(systemsByKind_[kind]) : nullptr;
   }
 
   // ---- Random numbers and services ----
@@ -217,7 +217,8 @@ class Engine {
 
   RoutineRunner routines_;
   DelayedCalls delayed_;
-  std::vector<std::pair<std::type_index, std::unique_ptr<EngineSystem>>> systems_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;  // in the order they were made
+  std::vector<EngineSystem*> systemsByKind_;            // by SystemKindIndex, null when none
 
   SceneList sceneList_;
   SceneFileLoader sceneFileLoader_;

@@ -27,4 +27,13 @@ class EngineSystem {
   virtual void OnSceneUnload() {}
 };
 
+// A small number for each system kind, given on its first use: the place of that kind's system
+// in an engine's look-up table (no type comparisons on the hot paths that fetch systems).
+int NextSystemKindIndex();
+template <typename T>
+int SystemKindIndex() {
+  static const int index = NextSystemKindIndex();
+  return index;
+}
+
 }  // namespace lapdash

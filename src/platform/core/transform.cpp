@@ -49,12 +49,17 @@ void Transform::SetPosition(Vector3 position) {
   SetLocalPosition(parent_ ? parent_->InverseTransformPoint(position) : position);
 }
 
-Quaternion Transform::Rotation() const {
-  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
-}
-
 void Transform::SetRotation(Quaternion rotation) {
   SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * rotation : rotation);
+}
+
+void Transform::MakeAxes(Quaternion rotation) const {
+  rotation.Axes(axes_.axes[0], axes_.axes[1], axes_.axes[2]);
+  axes_.directions[0] = rotation * Vector3::Right();
+  axes_.directions[1] = rotation * Vector3::Up();
+  axes_.directions[2] = rotation * Vector3::Forward();
+  axes_.of = rotation;
+  axes_.made = true;
 }
 
 Vector3 Transform::LossyScale() const {

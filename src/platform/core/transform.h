@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,9 @@ class Transform {
   // Moves the object to a world position (no collision: teleports move movers too).
   void SetPosition(Vector3 position);
   // World rotation.
-  Quaternion Rotation() const;
+  Quaternion Rotation() const {
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+  }
   // Sets the world rotation.
   void SetRotation(Quaternion rotation);
   // World rotation as Euler degrees, each in [0, 360).
@@ -65,12 +68,21 @@ class Transform {
   // World scale, the product of the scales up the tree (rotations of parents ignored).
   Vector3 LossyScale() const;
 
-  // The world direction of local +z.
-  Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
-  // The world direction of local +y.
-  Vector3 Up() const { return Rotation() * Vector3::Up(); }
-  // The world direction of local +x.
-  Vector3 Right() const { return Rotation() * Vector3::Right(); }
+  // The world rotation's axes (Quaternion::Axes of Rotation()). Kept from the last call while
+  // the rotation stays bit for bit the same: a runner reads them several times a frame.
+  void WorldAxes(Vector3& right, Vector3& up, Vector3& forward) const {
+    const AxesMemo& memo = Axes();
+    right = memo.axes[0];
+    up = memo.axes[1];
+    forward = memo.axes[2];
+  }
+
+  // The world direction of local +z (Rotation() * Vector3::Forward()).
+  Vector3 Forward() const { return Axes().directions[2]; }
+  // The world direction of local +y (Rotation() * Vector3::Up()).
+  Vector3 Up() const { return Axes().directions[1]; }
+  // The world direction of local +x (Rotation() * Vector3::Right()).
+  Vector3 Right() const { return Axes().directions[0]; }
 
   // Moves by a world-space offset.
   void Translate(Vector3 offset) { SetPosition(Position() + offset); }
@@ -79,7 +91,7 @@ class Transform {
   // A world point in local space.
   Vector3 InverseTransformPoint(Vector3 point) const;
   // A local direction in world space (rotation only).
-  Vector3 TransformDirection(Vector3 direction) const { return Rotation() * direction; }
+  Vector3 TransformDirection(Vector3 direction) const { return Rotate(direction); }
   // A world direction in local space (rotation only).
   Vector3 InverseTransformDirection(Vector3 direction) const {
     return Rotation().Inverse() * direction;
@@ -119,6 +131,28 @@ class Transform {
 
   void MarkChanged();
   void DetachFromParent();
+  // What WorldAxes keeps: the rotation, its axes, and the rotated unit axes as Quaternion's
+  // operator* gives them (its sums may give other zero signs than the axes themselves).
+  struct AxesMemo {
+    Quaternion of;
+    Vector3 axes[3];
+    Vector3 directions[3];
+    bool made = false;
+  };
+  // The memo, made again when the world rotation changed by a bit.
+  const AxesMemo& Axes() const {
+    const Quaternion rotation = Rotation();
+    if (!axes_.made || !SameBits(rotation, axes_.of)) MakeAxes(rotation);
+    return axes_;
+  }
+  // By bits, not by value: -0 and 0 may give axes with other zero signs, NaN never equals.
+  static bool SameBits(Quaternion a, Quaternion b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  void MakeAxes(Quaternion rotation) const;
+  // Rotation() * v, with the axes of WorldAxes (the same arithmetic as Quaternion's).
+  Vector3 Rotate(Vector3 v) const {
+    const AxesMemo& memo = Axes();
+    return memo.axes[0] * v.x + memo.axes[1] * v.y + memo.axes[2] * v.z;
+  }
 
   SceneObject* object_;
   Vector3 localPosition_;
@@ -129,6 +163,7 @@ class Transform {
   std::uint32_t changeCount_ = 0;
   ChangeHook changeHook_ = nullptr;
   void* changeHookContext_ = nullptr;
+  mutable AxesMemo axes_;  // WorldAxes' memo
 };
 
 }  // namespace lapdash

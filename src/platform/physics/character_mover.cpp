@@ -24,6 +24,9 @@ constexpr int kDownSweeps = 4;
 constexpr double kRecoverySlack = 1e-4;
 // Extra reach of the candidate query beyond the move's own reach, in units.
 constexpr double kGatherMargin = 0.05;
+// How far around a move's query the list of static colliders near the mover reaches, in units:
+// several frames of running before it is made again.
+constexpr float kNearReach = 2.0f;
 // Tolerance of the step height tests, in units.
 constexpr double kStepSlack = 1e-4;
 // Remaining motion shorter than this (units) ends a pass.
@@ -110,11 +113,11 @@ void CharacterMover::GatherCandidates(const Body& body, double reach) {
       Vec3d::Max(body.position + body.a, body.position + body.b) + Vec3d(pad, pad, pad);
   const Aabb box{lo.ToFloat(), hi.ToFloat()};
   PhysicsWorld::Of(GetEngine())
-      .QueryAabb(box, kAllLayers, QueryTriggers::Ignore,
-                 [&](Collider& collider, const WorldShape& shape, const BoxFrame& frame) {
-                   if (collider.isTrigger || IsOwnCollider(collider)) return;
-                   candidates_.push_back({&collider, PrepareSweepShape(shape, frame)});
-                 });
+      .QueryAabbNear(near_, box, kNearReach,
+                     [&](Collider& collider, const WorldShape& shape, const BoxFrame& frame) {
+                       if (collider.isTrigger || IsOwnCollider(collider)) return;
+                       candidates_.push_back({&collider, PrepareSweepShape(shape, frame)});
+                     });
   // The broadphase gives no set order; equal-time touches go to the lower id, every run alike.
   std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& x, const Candidate& y) {
     return x.collider->Id() < y.collider->Id();
@@ -159,7 +162,7 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
   body.position = Vec3d(startPosition);
   {
     Vector3 right, up, forward;
-    transform.Rotation().Axes(right, up, forward);
+    transform.WorldAxes(right, up, forward);
     const Vector3 s = transform.LossyScale();
     const double sx = std::fabs(s.x), sy = std::fabs(s.y), sz = std::fabs(s.z);
     const double r = std::max(radius, kMinColliderSize) * std::max(sx, sz);
@@ -171,9 +174,14 @@ CollisionFlags CharacterMover::Move(Vector3 displacement) {
     body.radius = r;
   }
   skin_ = Positive(skinWidth);
-  const double limit =
-      std::isfinite(slopeLimit) ? std::clamp(double{slopeLimit}, 0.0, 180.0) : 45.0;
-  walkableCos_ = std::cos(limit * (3.14159265358979323846 / 180.0));
+  // The cosine is made again only when the slope limit changed (NaN never equals itself).
+  if (!walkableCosMade_ || slopeLimit != walkableCosOf_) {
+    const double limit =
+        std::isfinite(slopeLimit) ? std::clamp(double{slopeLimit}, 0.0, 180.0) : 45.0;
+    walkableCos_ = std::cos(limit * (3.14159265358979323846 / 180.0));
+    walkableCosOf_ = slopeLimit;
+    walkableCosMade_ = true;
+  }
 
   const Vec3d d(displacement);
   const double step = Positive(stepOffset);

@@ -10,6 +10,7 @@
 #include "platform/physics/capsule_sweep.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/mover_contact.h"
+#include "platform/physics/near_list.h"
 
 namespace lapdash {
 
@@ -109,9 +110,12 @@ class CharacterMover : public Collider {
   void DeliverContacts();
 
   std::vector<Candidate> candidates_;  // colliders near this move, by collider id
+  NearList near_;                      // static colliders around the last moves
   std::vector<MoverContact> pending_;  // contacts of the move in progress
   double skin_ = 0.0;                  // skin width of the move in progress, in units
   double walkableCos_ = 0.0;           // cosine of the slope limit of the move in progress
+  float walkableCosOf_ = 0.0f;         // the slope limit walkableCos_ was made of
+  bool walkableCosMade_ = false;       // walkableCos_ holds a slope limit's cosine
   int moveNesting_ = 0;                // Move calls in progress (contact handlers may move again)
   float seenHeight_ = 2.0f;            // height as the world last saw it
   float seenRadius_ = 0.5f;            // radius as the world last saw it

@@ -117,7 +117,7 @@ CapsuleShape WorldCapsule(const Transform& transform, Vector3 center, float radi
   float halfLength = 0.5f * AtLeastMin(height) * s[axis];
   float halfSegment = std::max(0.0f, halfLength - worldRadius);
   Vector3 axes[3];
-  transform.Rotation().Axes(axes[0], axes[1], axes[2]);
+  transform.WorldAxes(axes[0], axes[1], axes[2]);
   Vector3 dir = axes[axis];
   // Most capsules sit on their object's origin: skip the point transform for them.
   Vector3 c = center == Vector3() ? transform.Position() : transform.TransformPoint(center);

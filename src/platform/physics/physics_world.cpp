@@ -21,8 +21,6 @@ constexpr float kStaticMargin = 0.05f;
 constexpr float kMovingMargin = 0.5f;
 // Physics steps without a move after which a moving collider goes back to the static set.
 constexpr std::int64_t kSettleSteps = 50;
-// Inserts into a static tree after which it is rebuilt by the surface-area heuristic.
-constexpr int kRebuildInserts = 256;
 // The longest ray the broadphase walks; "no limit" means this (far beyond any level).
 constexpr float kLongestRay = 1e9f;
 
@@ -216,7 +214,7 @@ void PhysicsWorld::RefreshLayers() {
   }
 }
 
-void PhysicsWorld::Refresh() {
+void PhysicsWorld::RefreshNow() {
   // Layers are plain object fields: a change anywhere sends the world over its colliders once,
   // so that the trees' layer bits (which let masked queries skip subtrees) stay true.
   if (ObjectLayer::Changes() != layerChangesSeen_) RefreshLayers();

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/core/engine_system.h"
+#include "platform/core/object_layer.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/physics/aabb_tree.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
+#include "platform/physics/near_list.h"
 #include "platform/physics/shapes.h"
 
 namespace lapdash {
@@ -83,8 +85,23 @@ class PhysicsWorld : public EngineSystem {
   void QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTriggers triggers,
                  Callback&& callback);
 
-  // Brings moved and changed colliders up to date; every query calls it first.
-  void Refresh();
+  // As QueryAabb(box, kAllLayers, QueryTriggers::Ignore, callback) with a callback taking
+  // (Collider&, const WorldShape&, const BoxFrame&): the same colliders with the same shapes, in
+  // no set order. The static ones come from near, which is made again (reaching reach units
+  // around box) when box leaves it or the static tree's boxes changed; a mover that queries
+  // about the same place every frame then skips most of the tree walk.
+  template <typename Callback>
+  void QueryAabbNear(NearList& near, const Aabb& box, float reach, Callback&& callback);
+
+  // Brings moved and changed colliders up to date; every query calls it first. Inline for the
+  // common case of nothing to do (a runner's second ray of a frame, most trigger steps).
+  void Refresh() {
+    if (ObjectLayer::Changes() != layerChangesSeen_ || !movedTransforms_.empty() ||
+        !changed_.empty() || insertsSinceBuild_[kStaticSolid] >= kRebuildInserts ||
+        insertsSinceBuild_[kStaticTrigger] >= kRebuildInserts) {
+      RefreshNow();
+    }
+  }
 
   // Finds trigger overlaps of the step and delivers enter/exit events (see docs/physics.md).
   void OnFixedStepEnd() override;
@@ -108,6 +125,9 @@ class PhysicsWorld : public EngineSystem {
     kStaticTrigger = 2,
     kMovingTrigger = 3
   };
+
+  // Inserts into a static tree after which it is rebuilt by the surface-area heuristic.
+  static constexpr int kRebuildInserts = 256;
 
   // What the world keeps of one registered collider.
   struct Proxy {
@@ -179,6 +199,7 @@ class PhysicsWorld : public EngineSystem {
   void Forget(Collider& collider);
   void MarkShapeChanged(Collider& collider);
   void RefreshProxy(std::int32_t index, bool moved);
+  void RefreshNow();
   void RefreshLayers();
   void PlaceInTree(std::int32_t index, int tree, Vector3 displacement = {});
   void SettleMovers();
@@ -247,6 +268,40 @@ void PhysicsWorld::QueryAabb(const Aabb& box, std::uint32_t layerMask, QueryTrig
         layerMask);
     if (!keepGoing) return;
   }
+}
+
+template <typename Callback>
+void PhysicsWorld::QueryAabbNear(NearList& near, const Aabb& box, float reach,
+                                 Callback&& callback) {
+  Refresh();
+  AabbTree& statics = trees_[kStaticSolid];
+  // Layer changes are seen too: the walk skips leaves without a layer bit, and a leaf's bits
+  // change without a new version.
+  if (!near.valid || near.version != statics.Version() || near.layerChanges != layerChangesSeen_ ||
+      !AabbContains(near.box, box)) {
+    near.box = AabbFatten(box, reach);
+    near.version = statics.Version();
+    near.layerChanges = layerChangesSeen_;
+    near.valid = true;
+    near.entries.clear();
+    statics.Query(near.box, [&](std::int32_t proxyIndex) {
+      near.entries.push_back(
+          {statics.FatBounds(proxies_[static_cast<std::size_t>(proxyIndex)].leaf), proxyIndex});
+      return true;
+    });
+  }
+  // The tree takes a leaf exactly when its box meets the query's (every inner box holds the
+  // boxes below it), so the list's entries that meet box are the leaves a walk would take.
+  for (const NearList::Entry& entry : near.entries) {
+    if (!AabbOverlap(entry.fatBounds, box)) continue;
+    const Proxy& proxy = proxies_[static_cast<std::size_t>(entry.proxy)];
+    callback(*proxy.collider, proxy.shape, proxy.frame);
+  }
+  trees_[kMovingSolid].Query(box, [&](std::int32_t proxyIndex) {
+    const Proxy& proxy = proxies_[static_cast<std::size_t>(proxyIndex)];
+    callback(*proxy.collider, proxy.shape, proxy.frame);
+    return true;
+  });
 }
 
 }  // namespace lapdash

@@ -1,4 +1,8 @@
 // Transforms through parents, finding objects and components, and the change counter.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "engine_fixture.h"
 
 namespace lapdash::testing {
@@ -31,6 +35,60 @@ TEST_F(EngineTest, WorldValuesComposeThroughParents) {
   child.GetTransform().SetParent(nullptr);
   ExpectNear(child.GetTransform().Position(), {10, 4, 0}, "kept world position");
   ExpectNear(child.GetTransform().LocalScale(), {2, 2, 2}, "kept world scale");
+}
+
+// The directions a transform keeps between calls are, bit for bit, those of its world rotation
+// now: after its own turns, its parent's (which mark nothing on the kept axes), quiet pose
+// writes, and rotations whose components differ only in the sign of a zero.
+TEST_F(EngineTest, KeptDirectionsFollowEveryRotation) {
+  SceneObject& parent = engine.CreateObject("parent");
+  SceneObject& child = engine.CreateObject("child", &parent.GetTransform());
+  auto bits = [](Vector3 v) {
+    std::uint32_t out[3];
+    std::memcpy(out, &v, sizeof out);
+    return std::vector<std::uint32_t>(out, out + 3);
+  };
+  auto expectFresh = [&](const Transform& t, const char* what) {
+    const Quaternion q = t.Rotation();
+    EXPECT_EQ(bits(t.Forward()), bits(q * Vector3::Forward())) << what;
+    EXPECT_EQ(bits(t.Up()), bits(q * Vector3::Up())) << what;
+    EXPECT_EQ(bits(t.Right()), bits(q * Vector3::Right())) << what;
+    EXPECT_EQ(bits(t.TransformDirection({0.3f, -2, 5})), bits(q * Vector3(0.3f, -2, 5))) << what;
+    Vector3 r, u, f, qr, qu, qf;
+    t.WorldAxes(r, u, f);
+    q.Axes(qr, qu, qf);
+    EXPECT_EQ(bits(r), bits(qr)) << what;
+    EXPECT_EQ(bits(u), bits(qu)) << what;
+    EXPECT_EQ(bits(f), bits(qf)) << what;
+  };
+  Transform& t = child.GetTransform();
+  expectFresh(t, "identity");
+  const struct {
+    const char* what;
+    Quaternion own;
+    Quaternion parents;
+  } cases[] = {
+      {"own yaw 90", Quaternion::Euler(0, 90, 0), Quaternion::Identity()},
+      {"parent's yaw 270", Quaternion::Euler(0, 90, 0), Quaternion::Euler(0, 270, 0)},
+      {"a general turn", Quaternion::Euler(10, 20, 30), Quaternion::Euler(0, 270, 0)},
+  };
+  for (const auto& c : cases) {
+    t.SetLocalRotation(c.own);
+    parent.GetTransform().SetLocalRotation(c.parents);
+    expectFresh(t, c.what);
+  }
+  // Equal by value, but the second forward has a negative zero where the first has 0 (on a
+  // root: a parent's product would turn the zero's sign).
+  Transform& root = parent.GetTransform();
+  root.SetLocalRotation(Quaternion(0, 0.25881905f, 0, 0.96592583f));
+  expectFresh(root, "yaw 30");
+  root.SetLocalRotation(Quaternion(0, 0.25881905f, -0.0f, 0.96592583f));
+  expectFresh(root, "yaw 30 with a negative zero");
+  // A quiet write tells nobody, and the next reading still sees it.
+  t.SetLocalPoseQuietly(t.LocalPosition(), Quaternion::Euler(0, 45, 0));
+  expectFresh(t, "quiet pose write");
+  parent.GetTransform().SetLocalPoseQuietly({}, Quaternion::Euler(90, 0, 0));
+  expectFresh(t, "quiet write on the parent");
 }
 
 TEST_F(EngineTest, NegativeYawReadsBackIn0To360) {

@@ -151,6 +151,89 @@ TEST_F(WorldQueryTest, MovingCollidersSettleBackToTheStaticSet) {
   EXPECT_FLOAT_EQ(hit->point.y, 1.4f);
 }
 
+// A query that keeps a list of the static colliders around it (as a mover does) finds the same
+// colliders with the same shapes as a plain query, while it walks on and the scene changes under
+// it: static pieces moved, resized, added, disabled, put on a layer without a bit and back.
+TEST_F(WorldQueryTest, NearListQueriesAgreeWithPlainQueries) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-20, 20);
+  std::uniform_real_distribution<float> size(0.3f, 3);
+  std::vector<BoxCollider*> boxes;
+  for (int i = 0; i < 300; ++i) {
+    boxes.push_back(&AddBox("b", {pos(rng), pos(rng) * 0.2f, pos(rng) * 0.2f}, {},
+                            {size(rng), size(rng), size(rng)}, i % 3));
+    if (i % 9 == 0) boxes.back()->isTrigger = true;
+  }
+  Step();
+  using Found = std::vector<std::pair<const Collider*, Aabb>>;
+  auto sorted = [](Found found) {
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first->Id() < b.first->Id(); });
+    return found;
+  };
+  NearList near;
+  int compared = 0;
+  auto compare = [&](Vector3 at, const char* what) {
+    const Aabb box{at - Vector3(0.8f, 1.2f, 0.8f), at + Vector3(0.8f, 1.2f, 0.8f)};
+    Found plain, kept;
+    World().QueryAabb(box, kAllLayers, QueryTriggers::Ignore,
+                      [&](Collider& c, const WorldShape& shape, const BoxFrame&) {
+                        plain.push_back({&c, BoundsOf(shape)});
+                      });
+    World().QueryAabbNear(near, box, 2.0f,
+                          [&](Collider& c, const WorldShape& shape, const BoxFrame&) {
+                            kept.push_back({&c, BoundsOf(shape)});
+                          });
+    plain = sorted(plain);
+    kept = sorted(kept);
+    ASSERT_EQ(kept.size(), plain.size()) << what << " at x = " << at.x;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(kept[i].first, plain[i].first) << what << " at x = " << at.x;
+      EXPECT_EQ(kept[i].second.min, plain[i].second.min) << what << " at x = " << at.x;
+      EXPECT_EQ(kept[i].second.max, plain[i].second.max) << what << " at x = " << at.x;
+    }
+    compared += plain.empty() ? 0 : 1;
+  };
+  // Walk along x in runner-sized steps; every few steps something near the walker changes.
+  for (int step = 0; step < 400; ++step) {
+    const Vector3 at(-20.0f + 0.1f * static_cast<float>(step), 0, 0);
+    compare(at, "walking");
+    BoxCollider& nearBy = *boxes[static_cast<std::size_t>(step) % boxes.size()];
+    switch (step % 50) {
+      case 10:
+        nearBy.GetTransform().SetPosition(at + Vector3(0.5f, 0, 0));
+        compare(at, "moved onto the walker");
+        break;
+      case 20:
+        nearBy.size = Vector3(6, 6, 6);
+        compare(at, "resized");
+        break;
+      case 25:
+        AddBox("new", at + Vector3(1, 0, 0), {}, {1, 1, 1});
+        compare(at, "added");
+        break;
+      case 30:
+        boxes[7]->GetObject().layer = 99;  // no layer bit: the tree skips it
+        boxes[7]->GetTransform().SetPosition(at);
+        Step(120);  // back in the static set
+        compare(at, "on a layer without a bit");
+        boxes[7]->GetObject().layer = 1;
+        compare(at, "back on a layer");
+        break;
+      case 40:
+        nearBy.SetEnabled(false);
+        compare(at, "disabled");
+        nearBy.SetEnabled(true);
+        compare(at, "enabled again");
+        break;
+      default:
+        break;
+    }
+    if (step % 7 == 0) Step();
+  }
+  EXPECT_GT(compared, 100);  // the walk met colliders most of the way
+}
+
 TEST_F(WorldQueryTest, BadInputIsRefusedWithAnErrorLine) {
   AddBox("box", {5, 0, 0});
   ErrorLines errors;
