@@ -11,8 +11,6 @@ namespace lapdash {
 
 namespace {
 
-// Seconds of the tween that places the runner beside a climbing bar.
-constexpr float kBarPlaceSeconds = 0.02f;
 // The side offset from a bar's x of a hanging AI runner, units.
 constexpr float kBarSideOffset = 1.5f;
 // The lift off the ground when a bar is caught from it, units per second.
@@ -74,15 +72,10 @@ void AIController::CatchBar(SceneObject& bar) {
     MoveBy(Vector3{moveVector.x, kBarLift, moveVector.z} * DeltaTime());
   }
   stopMoveWithController = true;
-  const float side = settings->playerLooks == LookVectors::left ? kBarSideOffset : -kBarSideOffset;
-  const Vector3 own = GetTransform().Position();
-  const Vector3 place{bar.GetTransform().Position().x + side, own.y, own.z};
-  GetTransform().SetPosition(place);
-  Tweens::Of(GetEngine())
-      .Move(GetObject(), place, kBarPlaceSeconds)
-      .OnComplete([self = Ref<AIController>(this)] {
-        if (self) self->stopMoveWithController = false;
-      });
+  PlaceBesideBar(GetObject(), bar.GetTransform(), settings->playerLooks == LookVectors::left,
+                 kBarSideOffset, [self = Ref<AIController>(this)] {
+                   if (self) self->stopMoveWithController = false;
+                 });
   holdingToClamp = true;
   SetState(AnimationState::Clamp);
   SetRunnerYaw(GetTransform(), YawOf(settings->playerLooks));

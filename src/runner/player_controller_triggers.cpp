@@ -15,8 +15,6 @@ namespace lapdash {
 
 namespace {
 
-// Seconds of the tween that places the runner beside a climbing bar.
-constexpr float kBarPlaceSeconds = 0.02f;
 // Seconds of the ride down a pole.
 constexpr float kPoleRideSeconds = 0.5f;
 // The side offset from a bar's x of the player's hanging runner, units.
@@ -59,15 +57,10 @@ void PlayerController::CatchBar(SceneObject& bar) {
     MoveBy(moveVector * DeltaTime());
   }
   stopMoveWithController = true;
-  const float side = settings->playerLooks == LookVectors::left ? kBarSideOffset : -kBarSideOffset;
-  const Vector3 own = GetTransform().Position();
-  const Vector3 place{bar.GetTransform().Position().x + side, own.y, own.z};
-  GetTransform().SetPosition(place);
-  Tweens::Of(GetEngine())
-      .Move(GetObject(), place, kBarPlaceSeconds)
-      .OnComplete([self = Ref<PlayerController>(this)] {
-        if (self) self->stopMoveWithController = false;
-      });
+  PlaceBesideBar(GetObject(), bar.GetTransform(), settings->playerLooks == LookVectors::left,
+                 kBarSideOffset, [self = Ref<PlayerController>(this)] {
+                   if (self) self->stopMoveWithController = false;
+                 });
   hanged = true;
   SetYaw(YawOf(settings->playerLooks));
   verticalVelocity = 0.0f;

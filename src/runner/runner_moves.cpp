@@ -10,6 +10,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/particle_effect.h"
 #include "platform/render/renderer.h"
+#include "platform/tween/tween.h"
 #include "runner/track_vocabulary.h"
 
 namespace lapdash {
@@ -92,6 +93,15 @@ void MalformedPieces::Report(std::string_view runnerKind, const SceneObject& pie
   if (std::find(loggedIds_.begin(), loggedIds_.end(), piece.Id()) != loggedIds_.end()) return;
   loggedIds_.push_back(piece.Id());
   LogErrorFormat("{0}: track piece '{1}' {2}; the runner ignores it", runnerKind, piece.name, what);
+}
+
+void PlaceBesideBar(SceneObject& runner, const Transform& bar, bool looksLeft, float side,
+                    std::function<void()> arrived) {
+  constexpr float kPlaceSeconds = 0.02f;
+  const Vector3 own = runner.GetTransform().Position();
+  const Vector3 place{bar.Position().x + (looksLeft ? side : -side), own.y, own.z};
+  runner.GetTransform().SetPosition(place);
+  Tweens::Of(runner.GetEngine()).Move(runner, place, kPlaceSeconds).OnComplete(std::move(arrived));
 }
 
 }  // namespace lapdash

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,11 @@ void ShowRunDust(const Ref<ParticleEffect>& effect, bool shown);
 Transform* SiblingNamed(const SceneObject& piece, std::string_view name);
 // Whether a rope piece's parent holds both ends, "Right" and "Left".
 bool RopeHasEnds(const SceneObject& rope);
+// Puts a runner beside a climbing bar it caught: side units from the bar's x on the side it
+// looks from (+side when it looks left), at its own height and depth, at once and again by a
+// 0.02 s tween whose end calls arrived.
+void PlaceBesideBar(SceneObject& runner, const Transform& bar, bool looksLeft, float side,
+                    std::function<void()> arrived);
 // Whether a ray's hit is on an object being freed this frame: the rays still find it until the
 // frame ends, and it counts as gone (not as a malformed piece).
 bool HitIsBeingFreed(const RaycastHit& hit);
