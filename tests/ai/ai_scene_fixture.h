@@ -26,6 +26,7 @@
 #include "support/engine_test.h"
 #include "support/error_lines.h"
 #include "support/frame_times.h"
+#include "support/runner_scene_test.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::testing {
@@ -42,21 +43,13 @@ inline std::string Box(int id, const std::string& name, const std::string& tag, 
          (trigger ? "true" : "false") + "}}" + (components.empty() ? "" : ", " + components) + "]}";
 }
 
-class AiSceneTest : public ::testing::Test {
+class AiSceneTest : public RunnerSceneTest {
  protected:
-  explicit AiSceneTest(float frameSeconds = 0.02f)
-      : dt(frameSeconds), engine(EngineSettings{frameSeconds}) {}
+  explicit AiSceneTest(float frameSeconds = 0.02f) : RunnerSceneTest(frameSeconds, "ai") {}
 
   void SetUp() override {
-    RegisterEngineKinds();
-    RegisterAnimKinds();
-    RegisterRenderKinds();
+    RunnerSceneTest::SetUp();
     RegisterAiKinds();
-    std::filesystem::copy_file(std::filesystem::path(LAPDASH_SOURCE_DIR) /
-                                   "tests/runner/player/fixtures/player_states.json",
-                               folder_.Path() / "player_states.json");
-    AnimatorSystem::Of(engine).SetAssetsDir(folder_.Dir());
-    options.assetsDir = folder_.Dir();
   }
 
   // Loads a scene of the floor (top at y = 0, x from -100 to 100 unless floor is false), the AI
@@ -91,7 +84,7 @@ class AiSceneTest : public ::testing::Test {
     }
     if (!extraObjects.empty()) text += ", " + extraObjects;
     text += "]}";
-    ASSERT_TRUE(LoadSceneChecked(engine, folder_.Write("scene.json", text), options));
+    ASSERT_TRUE(LoadSceneText(text));
     ai = Find("AI").GetComponent<AIController>();
     mover = Find("AI").GetComponent<CharacterMover>();
     states = Find("AI").GetComponent<CharacterAnimations>();
@@ -100,41 +93,14 @@ class AiSceneTest : public ::testing::Test {
     Step();
   }
 
-  SceneObject& Find(const std::string& name) { return FindObject(engine, name); }
-  void Step(int n = 1) { StepFrames(engine, n); }
-  // Runs frames until the runner is grounded (at most 100).
-  void Land() {
-    for (int i = 0; i < 100 && !mover->isGrounded; ++i)
-      Step();
-    ASSERT_TRUE(mover->isGrounded);
-  }
-  // Puts the model's controller into a state by name (see the player's fixture).
-  void EnterState(const std::string& state) {
-    animator->SetTrigger("Go" + state);
-    animator->Advance(0.0f);
-    ASSERT_TRUE(animator->IsInState(state)) << animator->CurrentStateName();
-  }
-  int Frames(float seconds) const { return static_cast<int>(std::lround(seconds / dt)); }
   Vector3 Position() { return ai->GetTransform().Position(); }
   float Yaw() { return ai->GetTransform().EulerAngles().y; }
   AnimationState State() const { return states->currentState; }
   // Moves the runner to p at once (and its mover with it).
   void Place(Vector3 p) { ai->GetTransform().SetPosition(p); }
 
-  const float dt;
-  Engine engine;
-  SceneLoadOptions options;
   AIController* ai = nullptr;
-  CharacterMover* mover = nullptr;
   CharacterAnimations* states = nullptr;
-  Animator* animator = nullptr;
-
- private:
-  ErrorLines errorLines_;
-  TempFolder folder_{"ai"};
-
- protected:
-  std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
 
 // A table of cases run at every frame time of kFrameTimes on the AI runner's scene.

@@ -28,6 +28,7 @@
 #include "support/engine_test.h"
 #include "support/error_lines.h"
 #include "support/frame_times.h"
+#include "support/runner_scene_test.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::testing {
@@ -54,22 +55,14 @@ class TestTaps : public InputSource {
   bool heldPointer_ = false;
 };
 
-class PlayerSceneTest : public ::testing::Test {
+class PlayerSceneTest : public RunnerSceneTest {
  protected:
   // frameSeconds: the engine's frame time; 0.02 gives one physics step per frame.
-  explicit PlayerSceneTest(float frameSeconds = 0.02f)
-      : dt(frameSeconds), engine(EngineSettings{frameSeconds}) {}
+  explicit PlayerSceneTest(float frameSeconds = 0.02f) : RunnerSceneTest(frameSeconds, "player") {}
 
   void SetUp() override {
-    RegisterEngineKinds();
-    RegisterAnimKinds();
-    RegisterRenderKinds();
+    RunnerSceneTest::SetUp();
     RegisterRunnerKinds();
-    std::filesystem::copy_file(std::filesystem::path(LAPDASH_SOURCE_DIR) /
-                                   "tests/runner/player/fixtures/player_states.json",
-                               folder_.Path() / "player_states.json");
-    AnimatorSystem::Of(engine).SetAssetsDir(folder_.Dir());
-    options.assetsDir = folder_.Dir();
     auto source = std::make_unique<TestTaps>();
     taps = source.get();
     engine.SetInputSource(std::move(source));
@@ -98,24 +91,13 @@ class PlayerSceneTest : public ::testing::Test {
     }
     if (!extraObjects.empty()) text += ", " + extraObjects;
     text += "]}";
-    ASSERT_TRUE(LoadSceneChecked(engine, folder_.Write("scene.json", text), options));
+    ASSERT_TRUE(LoadSceneText(text));
     player = Find("Player").GetComponent<PlayerController>();
     mover = Find("Player").GetComponent<CharacterMover>();
     animator = Find("Model").GetComponent<Animator>();
     ASSERT_NE(player, nullptr);
   }
 
-  // The first object with this name.
-  SceneObject& Find(const std::string& name) { return FindObject(engine, name); }
-
-  // Runs n frames.
-  void Step(int n = 1) { StepFrames(engine, n); }
-  // Runs frames until the runner is grounded (at most 100).
-  void Land() {
-    for (int i = 0; i < 100 && !mover->isGrounded; ++i)
-      Step();
-    ASSERT_TRUE(mover->isGrounded);
-  }
   // Runs one frame with a Space tap.
   void TapFrame() {
     taps->space = true;
@@ -129,9 +111,7 @@ class PlayerSceneTest : public ::testing::Test {
   // Puts the model's controller into a state by name before the next frame's step (takes one
   // frame to enter; the runner triggers the frame sets are cleared).
   void EnterState(const std::string& state) {
-    animator->SetTrigger("Go" + state);
-    animator->Advance(0.0f);
-    ASSERT_TRUE(animator->IsInState(state)) << animator->CurrentStateName();
+    RunnerSceneTest::EnterState(state);
     Triggers();
   }
   // The runner triggers set since the last call, which clears them.
@@ -146,25 +126,11 @@ class PlayerSceneTest : public ::testing::Test {
     }
     return count;
   }
-  // The number of whole frames in seconds of game time.
-  int Frames(float seconds) const { return static_cast<int>(std::lround(seconds / dt)); }
   Vector3 Position() { return player->GetTransform().Position(); }
   float Yaw() { return player->GetTransform().EulerAngles().y; }
 
-  const float dt;  // seconds per frame
-  Engine engine;
-  SceneLoadOptions options;
   TestTaps* taps = nullptr;
   PlayerController* player = nullptr;
-  CharacterMover* mover = nullptr;
-  Animator* animator = nullptr;
-
- private:
-  ErrorLines errorLines_;
-  TempFolder folder_{"player"};
-
- protected:
-  std::vector<std::string>& errors = errorLines_.lines;  // error log lines written during the test
 };
 
 // A table of cases run at every frame time of kFrameTimes (support/frame_times.h) on the
