@@ -10,8 +10,6 @@ namespace lapdash {
 
 namespace {
 
-// The slide ray reaches this far below the runner, units.
-constexpr float kSlideRayLength = 3.0f;
 // The look-ahead reaches this far along the heading, units.
 constexpr float kLookAheadLength = 10.0f;
 // Sliding runs this many times the start speed.
@@ -34,24 +32,14 @@ void AIController::RayCasting() {
 
 void AIController::SenseSlideBelow() {
   Transform& transform = GetTransform();
-  auto slide =
-      Live(PhysicsWorld::Of(GetEngine())
-               .RayCast(transform.Position(), -transform.Up(), kSlideRayLength, kSlideLayerMask));
-  const SlideObject* ramp = nullptr;
-  if (slide) {
-    ramp = slide->object->GetComponent<SlideObject>();
-    if (!ramp) {
-      ReportMalformedPiece(*slide->object, "is on the slide layer without a SlideObject");
-      slide.reset();
-    }
-  }
-  if (slide) {
-    if (slide->transform == lastRayForSlider) return;
+  const RampBelow ramp = FindRampBelow(transform, malformed_, "AIController");
+  if (ramp.transform) {
+    if (ramp.transform == lastRayForSlider) return;
     sliding = true;
-    SetRunnerYaw(transform, YawOf(ramp->playerLooking));
+    SetRunnerYaw(transform, YawOf(ramp.settings->playerLooking));
     speed = kSlideSpeedFactor * startSpeed;
     SetState(AnimationState::Slide);
-    lastRayForSlider = slide->transform;
+    lastRayForSlider = ramp.transform;
   } else if (lastRayForSlider || sliding) {
     // The ramp is behind (or was freed under the runner): back to the run speed at once.
     sliding = false;

@@ -83,27 +83,15 @@ void AIController::CatchBar(SceneObject& bar) {
 }
 
 void AIController::TakePole(SceneObject& pole) {
-  const auto* settings = pole.GetComponent<Direk>();
-  if (!settings) {
-    ReportMalformedPiece(pole, "is a pole without a Direk");
-    return;
-  }
-  if (!settings->transportToBottom) return;
-  const Transform* bottom = SiblingNamed(pole, kNameBottom);
-  if (!bottom) {
-    ReportMalformedPiece(pole, "is a pole whose parent lacks a \"Bottom\" child");
-    return;
-  }
-  SetRunnerYaw(GetTransform(), YawOf(settings->playerDirection));
+  const PoleRide ride = FindPoleRide(pole, malformed_, "AIController");
+  if (!ride.bottom) return;
+  SetRunnerYaw(GetTransform(), YawOf(ride.settings->playerDirection));
   stopMoveWithController = true;
   // The whole model is carried out of sight, every part that was drawn.
   hiddenModel_.Hide(GetTransform());
-  const Vector3 end = bottom->Position();
-  Tweens::Of(GetEngine())
-      .Move(GetObject(), {end.x, end.y, GetTransform().Position().z}, kPoleRideSeconds)
-      .OnComplete([self = Ref<AIController>(this)] {
-        if (self) self->ReleasePole();
-      });
+  RideDownPole(GetObject(), *ride.bottom, kPoleRideSeconds, [self = Ref<AIController>(this)] {
+    if (self) self->ReleasePole();
+  });
   lastCollider = &pole.GetTransform();
 }
 

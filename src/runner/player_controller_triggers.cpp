@@ -5,7 +5,6 @@
 #include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
 #include "platform/render/renderer.h"
-#include "platform/tween/tween.h"
 #include "runner/animation_state.h"
 #include "runner/player_controller.h"
 #include "runner/track_markers.h"
@@ -90,26 +89,14 @@ void PlayerController::CatchRope(SceneObject& rope) {
 }
 
 void PlayerController::TakePole(SceneObject& pole) {
-  const auto* settings = pole.GetComponent<Direk>();
-  if (!settings) {
-    ReportMalformedPiece(pole, "is a pole without a Direk");
-    return;
-  }
-  if (!settings->transportToBottom) return;
-  const Transform* bottom = SiblingNamed(pole, kNameBottom);
-  if (!bottom) {
-    ReportMalformedPiece(pole, "is a pole whose parent lacks a \"Bottom\" child");
-    return;
-  }
-  SetYaw(YawOf(settings->playerDirection));
+  const PoleRide ride = FindPoleRide(pole, malformed_, "PlayerController");
+  if (!ride.bottom) return;
+  SetYaw(YawOf(ride.settings->playerDirection));
   stopMoveWithController = true;
   HideModel();
-  const Vector3 end = bottom->Position();
-  Tweens::Of(GetEngine())
-      .Move(GetObject(), {end.x, end.y, GetTransform().Position().z}, kPoleRideSeconds)
-      .OnComplete([self = Ref<PlayerController>(this)] {
-        if (self) self->ReleasePole();
-      });
+  RideDownPole(GetObject(), *ride.bottom, kPoleRideSeconds, [self = Ref<PlayerController>(this)] {
+    if (self) self->ReleasePole();
+  });
   lastCollider = &pole;
 }
 

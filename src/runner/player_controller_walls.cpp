@@ -16,8 +16,6 @@ namespace lapdash {
 
 namespace {
 
-// The slide ray reaches this far below the runner, units.
-constexpr float kSlideRayLength = 3.0f;
 // The wall ray reaches this far behind the runner, units.
 constexpr float kWallRayLength = 2.0f;
 // Yaws read back within this many degrees of a heading count as that heading.
@@ -45,25 +43,13 @@ void PlayerController::Raycasting() {
   Transform& transform = GetTransform();
 
   // The slide ray: a new ramp below starts a slide with the ramp's heading.
-  auto slide =
-      world.RayCast(transform.Position(), -transform.Up(), kSlideRayLength, kSlideLayerMask);
-  // A ramp freed this frame is still found by the ray until the frame ends: it counts as gone,
-  // not as a malformed piece.
-  if (slide && HitIsBeingFreed(*slide)) slide.reset();
-  const SlideObject* ramp = nullptr;
-  if (slide) {
-    ramp = slide->object->GetComponent<SlideObject>();
-    if (!ramp) {
-      ReportMalformedPiece(*slide->object, "is on the slide layer without a SlideObject");
-      slide.reset();
-    }
-  }
-  if (slide) {
-    if (slide->transform != lastRay) {
+  const RampBelow ramp = FindRampBelow(transform, malformed_, "PlayerController");
+  if (ramp.transform) {
+    if (ramp.transform != lastRay) {
       sliding = true;
-      SetYaw(YawOf(ramp->playerLooking));
+      SetYaw(YawOf(ramp.settings->playerLooking));
       SetTrigger(kTriggerSlide);
-      lastRay = slide->transform;
+      lastRay = ramp.transform;
     }
   } else if (lastRay) {
     sliding = false;

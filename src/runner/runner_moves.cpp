@@ -11,6 +11,7 @@
 #include "platform/render/particle_effect.h"
 #include "platform/render/renderer.h"
 #include "platform/tween/tween.h"
+#include "runner/track_markers.h"
 #include "runner/track_vocabulary.h"
 
 namespace lapdash {
@@ -102,6 +103,46 @@ void PlaceBesideBar(SceneObject& runner, const Transform& bar, bool looksLeft, f
   const Vector3 place{bar.Position().x + (looksLeft ? side : -side), own.y, own.z};
   runner.GetTransform().SetPosition(place);
   Tweens::Of(runner.GetEngine()).Move(runner, place, kPlaceSeconds).OnComplete(std::move(arrived));
+}
+
+RampBelow FindRampBelow(Transform& runner, MalformedPieces& malformed,
+                        std::string_view runnerKind) {
+  constexpr float kSlideRayLength = 3.0f;
+  const auto hit = PhysicsWorld::Of(runner.GetObject().GetEngine())
+                       .RayCast(runner.Position(), -runner.Up(), kSlideRayLength, kSlideLayerMask);
+  // A ramp freed this frame is still found by the ray until the frame ends: it counts as gone,
+  // not as a malformed piece.
+  if (!hit || HitIsBeingFreed(*hit)) return {};
+  const auto* settings = hit->object->GetComponent<SlideObject>();
+  if (!settings) {
+    malformed.Report(runnerKind, *hit->object, "is on the slide layer without a SlideObject");
+    return {};
+  }
+  return {hit->transform, settings};
+}
+
+PoleRide FindPoleRide(const SceneObject& pole, MalformedPieces& malformed,
+                      std::string_view runnerKind) {
+  const auto* settings = pole.GetComponent<Direk>();
+  if (!settings) {
+    malformed.Report(runnerKind, pole, "is a pole without a Direk");
+    return {};
+  }
+  if (!settings->transportToBottom) return {};
+  const Transform* bottom = SiblingNamed(pole, kNameBottom);
+  if (!bottom) {
+    malformed.Report(runnerKind, pole, "is a pole whose parent lacks a \"Bottom\" child");
+    return {};
+  }
+  return {settings, bottom};
+}
+
+void RideDownPole(SceneObject& runner, const Transform& bottom, float seconds,
+                  std::function<void()> released) {
+  const Vector3 end = bottom.Position();
+  Tweens::Of(runner.GetEngine())
+      .Move(runner, {end.x, end.y, runner.GetTransform().Position().z}, seconds)
+      .OnComplete(std::move(released));
 }
 
 }  // namespace lapdash

@@ -14,10 +14,12 @@
 namespace lapdash {
 
 class CharacterMover;
+class Direk;
 class ParticleEffect;
 class Renderer;
 struct RaycastHit;
 class SceneObject;
+class SlideObject;
 class Transform;
 
 // Moves the mover by a displacement, units (nothing without a mover).
@@ -73,5 +75,29 @@ class MalformedPieces {
  private:
   std::vector<std::uint64_t> loggedIds_;
 };
+
+// A slide ramp straight below a runner.
+struct RampBelow {
+  Transform* transform = nullptr;         // the ramp's; null: none below
+  const SlideObject* settings = nullptr;  // its SlideObject
+};
+// The slide ramp below the runner: a ray of 3 units down on the slide layer. A ramp being freed
+// this frame counts as none; a slide-layer object without a SlideObject is reported once to
+// malformed (as a piece runnerKind ignores) and counts as none.
+RampBelow FindRampBelow(Transform& runner, MalformedPieces& malformed, std::string_view runnerKind);
+
+// A pole that carries runners down.
+struct PoleRide {
+  const Direk* settings = nullptr;    // null: the pole carries no one
+  const Transform* bottom = nullptr;  // where the ride ends
+};
+// The ride a pole gives: none when it does not transport; a pole without a Direk or whose parent
+// has no "Bottom" child is reported once to malformed and gives none.
+PoleRide FindPoleRide(const SceneObject& pole, MalformedPieces& malformed,
+                      std::string_view runnerKind);
+// Carries the runner down a pole to bottom's x and y at its own depth, by a tween of seconds
+// whose end calls released.
+void RideDownPole(SceneObject& runner, const Transform& bottom, float seconds,
+                  std::function<void()> released);
 
 }  // namespace lapdash
