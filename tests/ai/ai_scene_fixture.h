@@ -60,17 +60,16 @@ class AiSceneTest : public RunnerSceneTest {
   void LoadLevel(const std::string& extraObjects = "", Vector3 start = {0, 1.1f, 0}, float yaw = 90,
                  bool floor = true, const std::string& aiFields = "",
                  const std::string& aiComponents = "") {
-    std::string text = R"({"objects": [)";
-    text += R"({"id": 1, "name": "AI", "tag": "AIEnemy", "position": [)" + Num(start.x) + "," +
-            Num(start.y) + "," + Num(start.z) + R"(], "rotation": [0, )" + Num(yaw) +
-            R"(, 0], "components": [)" +
-            (aiComponents.empty()
-                 ? R"({"type": "CharacterMover", "fields": {"height": 2, "radius": 0.5}},
+    std::string text = R"({"id": 1, "name": "AI", "tag": "AIEnemy", "position": [)" + Num(start.x) +
+                       "," + Num(start.y) + "," + Num(start.z) + R"(], "rotation": [0, )" +
+                       Num(yaw) + R"(, 0], "components": [)" +
+                       (aiComponents.empty()
+                            ? R"({"type": "CharacterMover", "fields": {"height": 2, "radius": 0.5}},
       {"type": "AIController", "fields": {"runEffect": 5)" +
-                       (aiFields.empty() ? "" : ", " + aiFields) + R"(}},
+                                  (aiFields.empty() ? "" : ", " + aiFields) + R"(}},
       {"type": "CharacterAnimations", "fields": {"thisAnimator": 2}})"
-                 : aiComponents) +
-            R"(]},
+                            : aiComponents) +
+                       R"(]},
       {"id": 2, "name": "Model", "parent": 1, "components": [
         {"type": "Animator", "fields": {"controller": "player_states.json"}},
         {"type": "MeshRenderer", "fields": {"mesh": "Capsule"}}]},
@@ -78,13 +77,7 @@ class AiSceneTest : public RunnerSceneTest {
         {"type": "MeshRenderer", "fields": {"mesh": "Sphere"}}]},
       {"id": 5, "name": "RunDust", "parent": 1, "position": [0, -0.95, 0], "components": [
         {"type": "ParticleEffect", "fields": {"rate": 10}}]})";
-    if (floor) {
-      text += R"(, {"id": 4, "name": "Floor", "position": [0, -0.5, 0], "components": [
-        {"type": "BoxCollider", "fields": {"size": [200, 1, 10]}}]})";
-    }
-    if (!extraObjects.empty()) text += ", " + extraObjects;
-    text += "]}";
-    ASSERT_TRUE(LoadSceneText(text));
+    ASSERT_TRUE(LoadLevelText(text, floor, extraObjects));
     ai = Find("AI").GetComponent<AIController>();
     mover = Find("AI").GetComponent<CharacterMover>();
     states = Find("AI").GetComponent<CharacterAnimations>();

@@ -43,8 +43,17 @@ class RunnerSceneTest : public ::testing::Test {
     options.assetsDir = folder_.Dir();
   }
 
-  // Writes the scene text into the test's folder and loads it, checked.
-  ::testing::AssertionResult LoadSceneText(const std::string& text) {
+  // Loads a level of the runner's object entries, the floor (id 4: top at y = 0, x from -100
+  // to 100) unless floor is false, and the extra object entries, checked.
+  ::testing::AssertionResult LoadLevelText(const std::string& runnerObjects, bool floor,
+                                           const std::string& extraObjects) {
+    std::string text = R"({"objects": [)" + runnerObjects;
+    if (floor) {
+      text += R"(, {"id": 4, "name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "fields": {"size": [200, 1, 10]}}]})";
+    }
+    if (!extraObjects.empty()) text += ", " + extraObjects;
+    text += "]}";
     return LoadSceneChecked(engine, folder_.Write("scene.json", text), options);
   }
 

@@ -73,25 +73,19 @@ class PlayerSceneTest : public RunnerSceneTest {
   // is id 1, its model id 2). playerFields are extra PlayerController fields.
   void LoadLevel(const std::string& extraObjects = "", Vector3 start = {0, 1.1f, 0}, float yaw = 90,
                  bool floor = true, const std::string& playerFields = "") {
-    std::string text = R"({"objects": [)";
-    text += R"({"id": 1, "name": "Player", "tag": "Player", "position": [)" + Num(start.x) + "," +
-            Num(start.y) + "," + Num(start.z) + R"(], "rotation": [0, )" + Num(yaw) +
-            R"(, 0], "components": [
+    std::string text = R"({"id": 1, "name": "Player", "tag": "Player", "position": [)" +
+                       Num(start.x) + "," + Num(start.y) + "," + Num(start.z) +
+                       R"(], "rotation": [0, )" + Num(yaw) +
+                       R"(, 0], "components": [
       {"type": "CharacterMover", "fields": {"height": 2, "radius": 0.5}},
       {"type": "PlayerController", "fields": {"newAnimator": 2, "playerDummy": 2)" +
-            (playerFields.empty() ? "" : ", " + playerFields) + R"(}}]},
+                       (playerFields.empty() ? "" : ", " + playerFields) + R"(}}]},
       {"id": 2, "name": "Model", "parent": 1, "components": [
         {"type": "Animator", "fields": {"controller": "player_states.json"}},
         {"type": "MeshRenderer", "fields": {"mesh": "Capsule"}}]},
       {"id": 3, "name": "ModelHead", "parent": 2, "position": [0, 0.8, 0], "components": [
         {"type": "MeshRenderer", "fields": {"mesh": "Sphere"}}]})";
-    if (floor) {
-      text += R"(, {"id": 4, "name": "Floor", "position": [0, -0.5, 0], "components": [
-        {"type": "BoxCollider", "fields": {"size": [200, 1, 10]}}]})";
-    }
-    if (!extraObjects.empty()) text += ", " + extraObjects;
-    text += "]}";
-    ASSERT_TRUE(LoadSceneText(text));
+    ASSERT_TRUE(LoadLevelText(text, floor, extraObjects));
     player = Find("Player").GetComponent<PlayerController>();
     mover = Find("Player").GetComponent<CharacterMover>();
     animator = Find("Model").GetComponent<Animator>();
