@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/error_line.h"
 #include "app/option_values.h"
 #include "app/play.h"
 #include "app/shot.h"
@@ -55,15 +56,16 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help
-    err << "lapdash: " << e.what() << "\n";
+    WriteErrorLine(err, "", e.what());
     return 2;
   }
   if (!logFile.empty()) SetLogFile(logFile);
   if (sim->parsed()) return RunSim(simOptions, out, err);
   if (shot->parsed()) return RunShot(shotOptions, out, err);
   if (play->parsed() && !ParseSize(playSize, playOptions.width, playOptions.height)) {
-    err << "lapdash play: --size must be WIDTHxHEIGHT, each 1 to " << kMaxSide << " pixels (got '"
-        << playSize << "')\n";
+    WriteErrorLine(err, "play",
+                   "--size must be WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) +
+                       " pixels (got '" + playSize + "')");
     return kExitBadInput;
   }
   return RunPlay(playOptions, out, err);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/error_line.h"
 #include "app/sim_run.h"
 #include "app/startup.h"
 #include "platform/core/engine.h"
@@ -14,8 +15,7 @@ namespace lapdash {
 namespace {
 
 int BadInput(std::ostream& err, const std::string& line) {
-  err << "lapdash play: " << line << "\n";
-  err.flush();
+  WriteErrorLine(err, "play", line);
   return kExitBadInput;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/error_line.h"
 #include "app/option_values.h"
 #include "app/startup.h"
 #include "platform/core/engine.h"
@@ -16,8 +17,7 @@ namespace {
 constexpr double kShotFrameTime = 1.0 / 60.0;
 
 int Fail(std::ostream& err, const std::string& line, int status) {
-  err << "lapdash shot: " << line << "\n";
-  err.flush();
+  WriteErrorLine(err, "shot", line);
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/error_line.h"
 #include "app/trace_writer.h"
 #include "app/watch_path.h"
 #include "platform/core/engine.h"
@@ -16,8 +17,7 @@ namespace lapdash {
 namespace {
 
 int BadInput(std::ostream& err, const std::string& command, const std::string& line) {
-  err << "lapdash " << command << ": " << line << "\n";
-  err.flush();
+  WriteErrorLine(err, command, line);
   return kExitBadInput;
 }
 

@@ -91,6 +91,13 @@ const BadRunCase kBadRuns[] = {
     {"WatchNotAPath",
      {"Dev", "--watch", "Spinner"},
      "lapdash sim: --watch Spinner: expected OBJECT.Component.field or OBJECT.active"},
+    {"WatchPathOfAnySize",
+     {"Dev", "--watch", std::string(100000, 'A')},
+     "lapdash sim: --watch " + std::string(500 - 8, 'A') + "..."},
+    {"SceneNameWithALineBreak",
+     {"No\nwhere", "--scenes", "{list}"},
+     "lapdash sim: no scene file or scene of the list is named 'No\\nwhere' ({list} has: Dev, "
+     "DevRun)"},
     {"UnknownSceneName",
      {"Nowhere", "--scenes", "{list}"},
      "lapdash sim: no scene file or scene of the list is named 'Nowhere' ({list} has: Dev, "
