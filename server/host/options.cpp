@@ -1,0 +1,139 @@
+#include "server/host/options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace lapdash::server {
+
+namespace {
+
+// The admin credential lives in a file (or the environment), never on the command line where
+// every user of the machine could read it.
+bool ReadCredentialFile(const std::string& file, std::string& credential, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = file + ": cannot read the admin credential file";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  credential = text.str();
+  while (!credential.empty() &&
+         (credential.back() == '\n' || credential.back() == '\r' || credential.back() == ' ')) {
+    credential.pop_back();
+  }
+  if (credential.size() < 16) {
+    error = file + ": the admin credential must be at least 16 characters";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseListenAddress(const std::string& text, std::string& host, int& port, std::string& error) {
+  std::string hostPart;
+  std::string portPart;
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+      error = "--listen " + text + ": expected [ADDRESS]:PORT";
+      return false;
+    }
+    hostPart = text.substr(1, close - 1);
+    portPart = text.substr(close + 2);
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || text.find(':') != colon) {
+      error = "--listen " + text + ": expected HOST:PORT";
+      return false;
+    }
+    hostPart = text.substr(0, colon);
+    portPart = text.substr(colon + 1);
+  }
+  int value = -1;
+  const auto [end, ec] = std::from_chars(portPart.data(), portPart.data() + portPart.size(), value);
+  if (hostPart.empty() || ec != std::errc() || end != portPart.data() + portPart.size() ||
+      value < 0 || value > 65535) {
+    error = "--listen " + text + ": expected HOST:PORT with a port from 0 to 65535";
+    return false;
+  }
+  host = hostPart;
+  port = value;
+  return true;
+}
+
+bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std::string& error) {
+  CLI::App app{"lapdash-server: the game's backend (database, sign-in, world time, adverts)",
+               "lapdash-server"};
+  std::string data;
+  std::string listen = "127.0.0.1:8080";
+  std::string rules;
+  std::string cert;
+  std::string key;
+  std::string adminFile;
+  std::string ads = "normal";
+  ServerConfig& config = out.config;
+  app.add_option("--data", data, "the data folder (made when missing)")->required();
+  app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)");
+  app.add_option("--rules", rules, "the database's security rules file")->check(CLI::ExistingFile);
+  app.add_option("--tls-cert", cert, "serve HTTPS with this certificate (PEM)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--tls-key", key, "the certificate's private key (PEM)")->check(CLI::ExistingFile);
+  app.add_option("--public-url", config.publicUrl,
+                 "the address clients reach this server by (default: the listen address)");
+  app.add_option("--admin-key-file", adminFile,
+                 "a file holding the admin credential (or set LAPDASH_ADMIN_KEY)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--client-id", config.clientId, "the OAuth client id the sign-in serves");
+  app.add_option("--id-token-seconds", config.idTokenSeconds, "lifetime of ID tokens")
+      ->check(CLI::Range(1, 86400));
+  app.add_option("--clock-shift", config.clockShiftSeconds,
+                 "seconds added to the world time answered")
+      ->check(CLI::Range(-3.2e9, 3.2e9));
+  app.add_option("--ads", ads, "advert answers: normal, fail, nofill or slow")
+      ->check(CLI::IsMember({"normal", "fail", "nofill", "slow"}));
+  app.add_option("--ads-delay", config.adDelaySeconds, "seconds a slow advert answer waits")
+      ->check(CLI::Range(0.0, 120.0));
+  app.add_option("--threads", config.threads, "request threads")->check(CLI::Range(2, 1024));
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out.help = true;
+    out.helpText = app.help();
+    return true;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
+  }
+  if (!ParseListenAddress(listen, config.host, config.port, error)) return false;
+  if (cert.empty() != key.empty()) {
+    error = "--tls-cert and --tls-key go together";
+    return false;
+  }
+  config.dataDir = data;
+  config.rulesFile = rules;
+  config.tlsCert = cert;
+  config.tlsKey = key;
+  config.adServing = ads == "fail"     ? AdServing::Fail
+                     : ads == "nofill" ? AdServing::NoFill
+                     : ads == "slow"   ? AdServing::Slow
+                                       : AdServing::Normal;
+  if (!adminFile.empty()) {
+    if (!ReadCredentialFile(adminFile, config.adminCredential, error)) return false;
+  } else if (const char* env = std::getenv("LAPDASH_ADMIN_KEY"); env && *env) {
+    config.adminCredential = env;
+    if (config.adminCredential.size() < 16) {
+      error = "LAPDASH_ADMIN_KEY: the admin credential must be at least 16 characters";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace lapdash::server
