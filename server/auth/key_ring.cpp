@@ -1,0 +1,293 @@
+#include "server/auth/key_ring.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "server/core/secret.h"
+
+namespace lapdash::server::auth {
+
+namespace {
+
+constexpr int kKeyBits = 2048;
+constexpr std::size_t kKeysKept = 2;
+// A token longer than this is refused before any decoding.
+constexpr std::size_t kMaxToken = 8192;
+
+struct PkeyDeleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+
+std::string BigNumBytes(const EVP_PKEY* key, const char* name) {
+  BIGNUM* value = nullptr;
+  if (!EVP_PKEY_get_bn_param(key, name, &value)) return {};
+  std::string bytes(static_cast<std::size_t>(BN_num_bytes(value)), '\0');
+  BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
+  BN_free(value);
+  return bytes;
+}
+
+bool Rs256(EVP_PKEY* key, std::string_view input, std::string& signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::size_t size = 0;
+  bool ok = EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+            EVP_DigestSign(ctx, nullptr, &size,
+                           reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
+  if (ok) {
+    signature.assign(size, '\0');
+    ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                        reinterpret_cast<const unsigned char*>(input.data()), input.size()) == 1;
+    signature.resize(size);
+  }
+  EVP_MD_CTX_free(ctx);
+  return ok;
+}
+
+bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok =
+      EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+      EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
+                       signature.size(), reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size()) == 1;
+  EVP_MD_CTX_free(ctx);
+  return ok;
+}
+
+// Key files are named by a growing number, so the newest sorts last.
+std::vector<std::filesystem::path> KeyFiles(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const auto name = entry.path().filename().string();
+    if (name.size() == 10 && name.substr(6) == ".pem" &&
+        std::all_of(name.begin(), name.begin() + 6, ::isdigit)) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+struct KeyRing::Key {
+  Pkey pkey;
+  std::string id;
+  std::filesystem::path file;
+  std::string n;  // public modulus, base64url
+  std::string e;  // public exponent, base64url
+};
+
+namespace {
+
+std::unique_ptr<KeyRing::Key> MakeKey(Pkey pkey, std::filesystem::path file) {
+  auto key = std::make_unique<KeyRing::Key>();
+  key->n = Base64UrlEncode(BigNumBytes(pkey.get(), OSSL_PKEY_PARAM_RSA_N));
+  key->e = Base64UrlEncode(BigNumBytes(pkey.get(), OSSL_PKEY_PARAM_RSA_E));
+  // The id is the public key's fingerprint, so it never collides across folders or rotations.
+  key->id = Sha256Hex(key->n + "." + key->e).substr(0, 16);
+  key->pkey = std::move(pkey);
+  key->file = std::move(file);
+  return key;
+}
+
+std::unique_ptr<KeyRing::Key> LoadKey(const std::filesystem::path& file, std::string& error) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) {
+    error = file.string() + ": cannot read the signing key";
+    return nullptr;
+  }
+  Pkey pkey(PEM_read_PrivateKey(in, nullptr, nullptr, nullptr));
+  std::fclose(in);
+  if (!pkey || EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_RSA) {
+    error = file.string() + ": not an RSA private key in PEM form";
+    return nullptr;
+  }
+  return MakeKey(std::move(pkey), file);
+}
+
+std::unique_ptr<KeyRing::Key> CreateKey(const std::filesystem::path& file, std::string& error) {
+  Pkey pkey(EVP_RSA_gen(kKeyBits));
+  if (!pkey) {
+    error = "cannot make an RSA key";
+    return nullptr;
+  }
+  const auto temporary = file.string() + ".tmp";
+  // The private key is readable by its owner only.
+  const mode_t old = umask(077);
+  FILE* out = std::fopen(temporary.c_str(), "wb");
+  umask(old);
+  if (!out) {
+    error = temporary + ": cannot write the signing key";
+    return nullptr;
+  }
+  const bool written =
+      PEM_write_PrivateKey(out, pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  const bool closed = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  std::fclose(out);
+  std::error_code ec;
+  if (!written || !closed) {
+    std::filesystem::remove(temporary, ec);
+    error = temporary + ": cannot write the signing key";
+    return nullptr;
+  }
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) {
+    error = file.string() + ": cannot write the signing key (" + ec.message() + ")";
+    return nullptr;
+  }
+  return MakeKey(std::move(pkey), file);
+}
+
+std::filesystem::path NextKeyFile(const std::filesystem::path& folder,
+                                  const std::filesystem::path& last) {
+  int number = 0;
+  if (!last.empty()) number = std::stoi(last.filename().string().substr(0, 6));
+  char name[16];
+  std::snprintf(name, sizeof name, "%06d.pem", (number + 1) % 1000000);
+  return folder / name;
+}
+
+}  // namespace
+
+KeyRing::KeyRing(std::filesystem::path folder, std::vector<std::unique_ptr<Key>> keys)
+    : folder_(std::move(folder)), keys_(std::move(keys)) {}
+
+KeyRing::~KeyRing() = default;
+
+std::unique_ptr<KeyRing> KeyRing::Open(const std::filesystem::path& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = folder.string() + ": cannot make the key folder (" + ec.message() + ")";
+    return nullptr;
+  }
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  std::vector<std::unique_ptr<Key>> keys;
+  auto files = KeyFiles(folder);
+  if (files.size() > kKeysKept) files.erase(files.begin(), files.end() - kKeysKept);
+  for (const auto& file : files) {
+    auto key = LoadKey(file, error);
+    if (!key) return nullptr;
+    keys.push_back(std::move(key));
+  }
+  if (keys.empty()) {
+    auto key = CreateKey(NextKeyFile(folder, {}), error);
+    if (!key) return nullptr;
+    keys.push_back(std::move(key));
+  }
+  return std::unique_ptr<KeyRing>(new KeyRing(folder, std::move(keys)));
+}
+
+std::string KeyRing::Sign(const nlohmann::json& claims) const {
+  std::shared_lock lock(mutex_);
+  const Key& key = *keys_.back();
+  const nlohmann::json header = {{"alg", "RS256"}, {"typ", "JWT"}, {"kid", key.id}};
+  const std::string input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(claims.dump());
+  std::string signature;
+  if (!Rs256(key.pkey.get(), input, signature)) return {};
+  return input + "." + Base64UrlEncode(signature);
+}
+
+bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& claims,
+               std::string& why) {
+  if (token.size() > kMaxToken) {
+    why = "the token is too long";
+    return false;
+  }
+  const auto first = token.find('.');
+  const auto second = first == std::string_view::npos ? first : token.find('.', first + 1);
+  if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) {
+    why = "the token is not a JWT";
+    return false;
+  }
+  std::string headerText;
+  std::string claimsText;
+  if (!Base64UrlDecode(token.substr(0, first), headerText) ||
+      !Base64UrlDecode(token.substr(first + 1, second - first - 1), claimsText)) {
+    why = "the token is not a JWT";
+    return false;
+  }
+  header = nlohmann::json::parse(headerText, nullptr, false);
+  claims = nlohmann::json::parse(claimsText, nullptr, false);
+  if (!header.is_object() || !claims.is_object()) {
+    why = "the token is not a JWT";
+    return false;
+  }
+  return true;
+}
+
+bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string& why) const {
+  nlohmann::json header;
+  if (!DecodeJwt(token, header, claims, why)) return false;
+  // Only the one algorithm is ever accepted, so "none" or an HMAC with the public key as
+  // secret cannot pass.
+  if (header.value("alg", "") != "RS256" || !header.contains("kid") || !header["kid"].is_string()) {
+    why = "the token is not signed with RS256 by a known key";
+    return false;
+  }
+  const std::string kid = header["kid"].get<std::string>();
+  const auto lastDot = token.rfind('.');
+  std::string signature;
+  if (!Base64UrlDecode(token.substr(lastDot + 1), signature)) {
+    why = "the token's signature is malformed";
+    return false;
+  }
+  std::shared_lock lock(mutex_);
+  for (const auto& key : keys_) {
+    if (key->id != kid) continue;
+    if (!Rs256Verify(key->pkey.get(), token.substr(0, lastDot), signature)) {
+      why = "the token's signature is wrong";
+      return false;
+    }
+    return true;
+  }
+  why = "the token is not signed with RS256 by a known key";
+  return false;
+}
+
+std::string KeyRing::JwksJson() const {
+  std::shared_lock lock(mutex_);
+  nlohmann::json keys = nlohmann::json::array();
+  for (auto it = keys_.rbegin(); it != keys_.rend(); ++it) {
+    keys.push_back({{"kty", "RSA"},
+                    {"use", "sig"},
+                    {"alg", "RS256"},
+                    {"kid", (*it)->id},
+                    {"n", (*it)->n},
+                    {"e", (*it)->e}});
+  }
+  return nlohmann::json{{"keys", keys}}.dump();
+}
+
+bool KeyRing::Rotate(std::string& error) {
+  std::unique_lock lock(mutex_);
+  auto key = CreateKey(NextKeyFile(folder_, keys_.back()->file), error);
+  if (!key) return false;
+  keys_.push_back(std::move(key));
+  while (keys_.size() > kKeysKept) {
+    std::error_code ec;
+    std::filesystem::remove(keys_.front()->file, ec);
+    keys_.erase(keys_.begin());
+  }
+  return true;
+}
+
+std::string KeyRing::CurrentKeyId() const {
+  std::shared_lock lock(mutex_);
+  return keys_.back()->id;
+}
+
+}  // namespace lapdash::server::auth

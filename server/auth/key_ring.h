@@ -1,0 +1,52 @@
+// RS256 signing keys kept as PEM files in a folder: the newest signs, the one before it still
+// verifies (so tokens signed just before a rotation stay good), older ones are removed. Tokens
+// are compact JWTs; only RS256 with a known key id is ever accepted.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lapdash::server::auth {
+
+class KeyRing {
+ public:
+  // Loads the keys under folder, making the folder and a first key when there is none. Null
+  // with error set to one line when a key file cannot be read or written.
+  static std::unique_ptr<KeyRing> Open(const std::filesystem::path& folder, std::string& error);
+  ~KeyRing();
+  KeyRing(const KeyRing&) = delete;
+  KeyRing& operator=(const KeyRing&) = delete;
+
+  // A compact JWT of claims, signed with the newest key (its id in the header's "kid").
+  std::string Sign(const nlohmann::json& claims) const;
+  // Checks the token's form, that its header names RS256 and a key of this ring, and the
+  // signature; the claims on success, else why (a short reason, never the token). Claims such
+  // as the expiry are the caller's to check.
+  bool Verify(std::string_view token, nlohmann::json& claims, std::string& why) const;
+  // The public keys as a JWK set: {"keys": [{"kty":"RSA","kid":...,"n":...,"e":...}, ...]}.
+  std::string JwksJson() const;
+  // Makes a new signing key; the one before stays for verification, older ones go.
+  bool Rotate(std::string& error);
+  // The newest key's id.
+  std::string CurrentKeyId() const;
+
+  struct Key;  // one key pair with its id and file (defined in the source)
+
+ private:
+  KeyRing(std::filesystem::path folder, std::vector<std::unique_ptr<Key>> keys);
+  std::filesystem::path folder_;
+  mutable std::shared_mutex mutex_;
+  std::vector<std::unique_ptr<Key>> keys_;  // oldest first
+};
+
+// Splits a compact JWT and decodes its header and claims without checking anything else;
+// false with why set for a malformed token.
+bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& claims,
+               std::string& why);
+
+}  // namespace lapdash::server::auth
