@@ -50,6 +50,8 @@ class Statement {
   // Steps once: true while a row is there. After false, Failed() tells an error from the end.
   bool Step();
   bool Failed() const { return failed_; }
+  // The connection's message for the last failure.
+  std::string Error() const { return db_.LastError(); }
   // Steps to the end; true when no error came.
   bool Run();
   // Ready for new bindings and steps.
