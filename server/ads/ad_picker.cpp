@@ -19,6 +19,10 @@ AdPick Test(const AdRequest& request) {
 
 }  // namespace
 
+AdPicker::AdPicker(AdCatalog catalog)
+    : catalog_(std::move(catalog)),
+      turns_(std::make_unique<std::atomic<std::size_t>[]>(2 * catalog_.units.size())) {}
+
 AdPick AdPicker::Pick(const AdRequest& request) {
   if (IsTestUnit(request.unit)) {
     if (TestUnitFormat(request.unit) != request.format) return {nullptr, kWrongFormat};
@@ -36,7 +40,9 @@ AdPick AdPicker::Pick(const AdRequest& request) {
   if (eligible.empty()) {
     return {nullptr, request.childDirected ? kNotForChildren : "the unit has no creatives"};
   }
-  return {eligible[turn_.fetch_add(1, std::memory_order_relaxed) % eligible.size()], {}};
+  const auto unitIndex = static_cast<std::size_t>(unit - catalog_.units.data());
+  std::atomic<std::size_t>& turn = turns_[2 * unitIndex + (request.childDirected ? 1 : 0)];
+  return {eligible[turn.fetch_add(1, std::memory_order_relaxed) % eligible.size()], {}};
 }
 
 }  // namespace lapdash::server::ads

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string_view>
 
 #include "server/ads/ad_catalog.h"
@@ -18,14 +19,17 @@ struct AdPick {
 
 class AdPicker {
  public:
-  explicit AdPicker(AdCatalog catalog) : catalog_(std::move(catalog)) {}
+  explicit AdPicker(AdCatalog catalog);
   // Safe to call from many threads at once.
   AdPick Pick(const AdRequest& request);
   const AdCatalog& Catalog() const { return catalog_; }
 
  private:
   AdCatalog catalog_;
-  std::atomic<std::size_t> turn_{0};  // rotates a unit's creatives over the requests
+  // Per unit and per child-directed tag, rotates the creatives over the requests answered: each
+  // on its own, so that requests of other units or with the other tag in between do not skew
+  // the turns (two of each would otherwise always land on the same creative).
+  std::unique_ptr<std::atomic<std::size_t>[]> turns_;
 };
 
 }  // namespace lapdash::server::ads
