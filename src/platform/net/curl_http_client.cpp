@@ -72,11 +72,18 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
 // Why request cannot be sent as it is; empty when it can.
 std::string Refusal(const HttpRequest& request) {
   if (request.method.empty() || request.method.size() > 20 ||
       request.method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
     return "the method must be 1 to 20 capital letters";
+  }
+  if ((request.method == "GET" || request.method == "HEAD") && !request.body.empty()) {
+    return "a GET or HEAD request carries no body";
   }
   if (!StartsWithNoCase(request.url, "http://") && !StartsWithNoCase(request.url, "https://")) {
     return "the address must start with http:// or https://";
@@ -98,6 +105,14 @@ std::string Refusal(const HttpRequest& request) {
     return "timeoutSeconds must be above 0 and at most 3600";
   }
   return {};
+}
+
+// Adds a header line to list; false (the list kept) when there is no memory.
+bool Append(curl_slist*& list, const std::string& line) {
+  curl_slist* longer = curl_slist_append(list, line.c_str());
+  if (!longer) return false;
+  list = longer;
+  return true;
 }
 
 long Milliseconds(double seconds) {
@@ -128,28 +143,31 @@ bool Prepare(Transfer& t, const HttpClientLimits& limits, std::string& error) {
                               static_cast<curl_off_t>(limits.maxBodyBytes)) == CURLE_OK;
   ok = ok && curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
   ok = ok && curl_easy_setopt(e, CURLOPT_USERAGENT, "lapdash") == CURLE_OK;
+  // POST, PUT and PATCH always carry a body (perhaps empty); other methods only when given.
+  const bool hasBody =
+      !r.body.empty() || r.method == "POST" || r.method == "PUT" || r.method == "PATCH";
   if (r.method == "GET") {
     ok = ok && curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   } else if (r.method == "HEAD") {
     ok = ok && curl_easy_setopt(e, CURLOPT_NOBODY, 1L) == CURLE_OK;
-  } else {
-    if (r.method != "POST") {
-      ok = ok && curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str()) == CURLE_OK;
-    }
-    // POST, PUT and PATCH always carry a body (perhaps empty); other methods only when given.
-    if (!r.body.empty() || r.method == "POST" || r.method == "PUT" || r.method == "PATCH") {
-      ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                                  static_cast<curl_off_t>(r.body.size())) == CURLE_OK;
-      ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data()) == CURLE_OK;
-    }
+  } else if (r.method != "POST") {
+    ok = ok && curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str()) == CURLE_OK;
+  }
+  if (hasBody) {
+    ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                static_cast<curl_off_t>(r.body.size())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data()) == CURLE_OK;
   }
   // No "Expect: 100-continue" wait before a large body: the backend takes bodies at once.
-  t.headers = curl_slist_append(t.headers, "Expect:");
-  for (const auto& [name, value] : r.headers) {
-    curl_slist* more = curl_slist_append(t.headers, (name + ": " + value).c_str());
-    ok = ok && more;
-    if (more) t.headers = more;
-  }
+  ok = ok && Append(t.headers, "Expect:");
+  // A body is bytes unless the request says otherwise (curl would call it a form, which
+  // servers parse as one, and cap).
+  const bool typed = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& header) {
+    return EqualsNoCase(header.first, "content-type");
+  });
+  if (hasBody && !typed) ok = ok && Append(t.headers, "Content-Type: application/octet-stream");
+  for (const auto& [name, value] : r.headers)
+    ok = ok && Append(t.headers, name + ": " + value);
   ok = ok && t.headers && curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers) == CURLE_OK;
   if (!ok) error = "cannot set up the curl handle";
   return ok;
