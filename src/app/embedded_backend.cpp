@@ -83,14 +83,13 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Connect(const std::filesystem:
   probe.timeoutSeconds = kFoundServerAnswerSeconds;
   HttpClientLimits limits;
   limits.connectTimeoutSeconds = kFoundServerAnswerSeconds;
+  // Any answer will do: the holder is alive and serving.
   const HttpResponse answer = SendAndWait(probe, limits);
-  if (!answer.Ok()) {
-    const std::string because =
-        answer.error.empty() ? "it answered status " + std::to_string(answer.status) : answer.error;
+  if (answer.status == 0) {
     LogErrorFormat(
         "backend: the backend's data folder {} is in use by process {}, which does not answer "
         "at {} ({}); the game goes on offline",
-        dataDir.string(), running->pid, OneLine(running->url), OneLine(because));
+        dataDir.string(), running->pid, OneLine(running->url), OneLine(answer.error));
     return nullptr;
   }
   backend->url_ = running->url;

@@ -12,7 +12,7 @@ class Server;
 
 namespace lapdash {
 
-// How long a server found in the data folder's note has to answer `GET /`.
+// How long a server found in the data folder's note has to answer `GET /` (with any status).
 inline constexpr double kFoundServerAnswerSeconds = 2.0;
 
 // The backend's data folder: $XDG_DATA_HOME/lapdash/server, else ~/.local/share/lapdash/server;
@@ -24,7 +24,7 @@ class EmbeddedBackend {
  public:
   // Starts the server on dataDir for the OAuth client clientId, its log lines going to the
   // game's log as "server: ...". When another process holds dataDir and its server answers
-  // `GET /` within kFoundServerAnswerSeconds, that server is used instead. Otherwise null, and
+  // `GET /` (any status) within kFoundServerAnswerSeconds, that server is used instead. Otherwise null, and
   // one error log line says why: the run goes on offline.
   static std::unique_ptr<EmbeddedBackend> Connect(const std::filesystem::path& dataDir,
                                                   const std::string& clientId);
