@@ -3,6 +3,7 @@
 // are compact JWTs; only RS256 with a known key id is ever accepted.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -34,6 +35,8 @@ class KeyRing {
   bool Rotate(std::string& error);
   // The newest key's id.
   std::string CurrentKeyId() const;
+  // When the newest key was made (Unix seconds, its file's time), for rotation by age.
+  std::int64_t CurrentKeyCreated() const;
 
   struct Key;  // one key pair with its id and file (defined in the source)
 
