@@ -25,6 +25,9 @@ struct AuthService::State {
 
 namespace {
 
+// The name this server's own provider's users are filed under.
+constexpr const char* kBuiltInProvider = "lapdash-oidc";
+
 void JsonAnswer(httplib::Response& response, int status, const nlohmann::json& body) {
   response.status = status;
   response.set_header("Cache-Control", "no-store");
@@ -84,7 +87,7 @@ void AuthService::Mount(httplib::Server& http) {
     if (nonce.empty()) return Fail(response, 400, "MISSING_NONCE");
     const std::int64_t now = UnixNow();
     const TrustedProvider trusted{&state.provider->Keys().At(now), state.provider->Issuer(),
-                                  state.clientId};
+                                  state.clientId, kBuiltInProvider};
     ProviderIdentity identity;
     std::string why;
     switch (CheckProviderToken(trusted, idToken, nonce, now, identity, why)) {
@@ -97,8 +100,8 @@ void AuthService::Mount(httplib::Server& http) {
       case TokenProblem::Invalid:
         return Fail(response, 400, "INVALID_ID_TOKEN");
     }
-    const auto signedIn =
-        state.users->SignIn(identity.issuer, identity.subject, identity.name, identity.email, now);
+    const auto signedIn = state.users->SignIn(identity.provider, identity.subject, identity.name,
+                                              identity.email, now);
     if (!signedIn) return Fail(response, 500, "STORAGE_ERROR");
     const auto& user = signedIn->user;
     JsonAnswer(response, 200,

@@ -13,10 +13,10 @@ void AuthorizationStore::Sweep(std::int64_t now) {
   if (now == lastSweep_ && requests_.size() < kMaxPending && codes_.size() < kMaxPending) return;
   lastSweep_ = now;
   for (auto it = requests_.begin(); it != requests_.end();) {
-    it = it->second.expires <= now ? requests_.erase(it) : std::next(it);
+    it = it->second.expires < now ? requests_.erase(it) : std::next(it);
   }
   for (auto it = codes_.begin(); it != codes_.end();) {
-    it = it->second.expires <= now ? codes_.erase(it) : std::next(it);
+    it = it->second.expires < now ? codes_.erase(it) : std::next(it);
   }
 }
 
@@ -34,7 +34,7 @@ std::optional<AuthorizationRequest> AuthorizationStore::FindRequest(const std::s
                                                                     std::int64_t now) {
   std::lock_guard lock(mutex_);
   const auto it = requests_.find(Sha256Hex(id));
-  if (it == requests_.end() || it->second.expires <= now) return std::nullopt;
+  if (it == requests_.end() || it->second.expires < now) return std::nullopt;
   return it->second.value;
 }
 
@@ -45,7 +45,7 @@ std::optional<AuthorizationRequest> AuthorizationStore::TakeRequest(const std::s
   if (it == requests_.end()) return std::nullopt;
   auto request = std::move(it->second);
   requests_.erase(it);
-  if (request.expires <= now) return std::nullopt;
+  if (request.expires < now) return std::nullopt;
   return std::move(request.value);
 }
 
@@ -63,7 +63,7 @@ std::optional<CodeGrant> AuthorizationStore::RedeemCode(const std::string& code,
   const auto it = codes_.find(Sha256Hex(code));
   // A spent code stays until it expires, so that its reuse is told from an unknown code (both
   // fail the same way).
-  if (it == codes_.end() || it->second.spent || it->second.expires <= now) return std::nullopt;
+  if (it == codes_.end() || it->second.spent || it->second.expires < now) return std::nullopt;
   it->second.spent = true;
   return it->second.value;
 }

@@ -42,7 +42,7 @@ class AuthorizationStore {
   // The pending request of id, removed: an id answers one allow or cancel.
   std::optional<AuthorizationRequest> TakeRequest(const std::string& id, std::int64_t now);
 
-  // A new code for grant, valid for the code lifetime from now.
+  // A new code for grant, valid for at least the code lifetime from now (whole seconds).
   std::optional<std::string> AddCode(const CodeGrant& grant, std::int64_t now);
   // The grant of an unexpired code, once: the code is spent whatever the caller then finds
   // wrong, and a second redemption gets none.

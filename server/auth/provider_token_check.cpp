@@ -72,7 +72,7 @@ TokenProblem CheckProviderToken(const TrustedProvider& provider, std::string_vie
     why = "the token's nonce is not this sign-in's";
     return TokenProblem::WrongNonce;
   }
-  identity.issuer = provider.issuer;
+  identity.provider = provider.userKey;
   identity.subject = Text(claims, "sub");
   std::size_t characters = 0;
   if (identity.subject.empty() || identity.subject.size() > 255 ||

@@ -16,11 +16,14 @@ struct TrustedProvider {
   const KeyRing* keys = nullptr;
   std::string issuer;
   std::string clientId;  // the audience the tokens must name
+  // What its users are filed under: the issuer for a public provider; a fixed name for this
+  // server's own, whose issuer changes with the address the server is reached by.
+  std::string userKey;
 };
 
 // Who the token says signed in.
 struct ProviderIdentity {
-  std::string issuer;
+  std::string provider;  // the provider's userKey
   std::string subject;
   std::string name;
   std::string email;

@@ -34,9 +34,9 @@ std::unique_ptr<UserStore> UserStore::Open(const std::filesystem::path& file, st
   if (!db) return nullptr;
   std::string why;
   if (!db->Exec("CREATE TABLE IF NOT EXISTS users("
-                " uid TEXT PRIMARY KEY, issuer TEXT NOT NULL, subject TEXT NOT NULL,"
+                " uid TEXT PRIMARY KEY, provider TEXT NOT NULL, subject TEXT NOT NULL,"
                 " name TEXT NOT NULL, email TEXT NOT NULL, created INTEGER NOT NULL,"
-                " UNIQUE(issuer, subject));"
+                " UNIQUE(provider, subject));"
                 "CREATE TABLE IF NOT EXISTS refresh_tokens("
                 " hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES users(uid),"
                 " family TEXT NOT NULL, created INTEGER NOT NULL, expires INTEGER NOT NULL,"
@@ -60,23 +60,23 @@ bool UserStore::AddToken(const std::string& uid, const std::string& family, std:
   return insert.Run();
 }
 
-std::optional<IssuedRefresh> UserStore::SignIn(const std::string& issuer,
+std::optional<IssuedRefresh> UserStore::SignIn(const std::string& provider,
                                                const std::string& subject, const std::string& name,
                                                const std::string& email, std::int64_t now) {
   std::lock_guard lock(mutex_);
   Transaction transaction(*db_);
   if (!transaction.Began()) return std::nullopt;
   IssuedRefresh out;
-  Statement find(*db_, "SELECT uid FROM users WHERE issuer = ? AND subject = ?");
-  find.Bind(1, issuer).Bind(2, subject);
+  Statement find(*db_, "SELECT uid FROM users WHERE provider = ? AND subject = ?");
+  find.Bind(1, provider).Bind(2, subject);
   out.user = {find.Step() ? find.Text(0) : std::string(), name, email};
   if (find.Failed()) return std::nullopt;
   if (out.user.uid.empty()) {
     out.user.uid = RandomUserId();
     Statement insert(*db_,
-                     "INSERT INTO users(uid, issuer, subject, name, email, created) "
+                     "INSERT INTO users(uid, provider, subject, name, email, created) "
                      "VALUES(?, ?, ?, ?, ?, ?)");
-    insert.Bind(1, out.user.uid).Bind(2, issuer).Bind(3, subject).Bind(4, name).Bind(5, email);
+    insert.Bind(1, out.user.uid).Bind(2, provider).Bind(3, subject).Bind(4, name).Bind(5, email);
     insert.Bind(6, now);
     if (!insert.Run()) return std::nullopt;
   } else {

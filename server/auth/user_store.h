@@ -39,9 +39,9 @@ class UserStore {
   static std::unique_ptr<UserStore> Open(const std::filesystem::path& file, std::string& error);
   ~UserStore();
 
-  // The user of issuer's subject (name and e-mail brought up to date), made when new, with a
+  // The user of the provider's subject (name and e-mail brought up to date), made when new, with a
   // new refresh token of a new family. None on a storage error.
-  std::optional<IssuedRefresh> SignIn(const std::string& issuer, const std::string& subject,
+  std::optional<IssuedRefresh> SignIn(const std::string& provider, const std::string& subject,
                                       const std::string& name, const std::string& email,
                                       std::int64_t now);
   // Swaps a good refresh token for the next one of its family.
