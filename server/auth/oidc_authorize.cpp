@@ -52,8 +52,12 @@ void RedirectError(httplib::Response& response, const std::string& redirectUri,
                    const std::string& issuer, std::string_view error, std::string_view description,
                    std::string_view state) {
   std::string query = FormText({{"error", error}, {"error_description", description}});
-  if (!state.empty()) query += "&" + FormText({{"state", state}});
-  query += "&" + FormText({{"iss", issuer}});
+  if (!state.empty()) {
+    query += '&';
+    query += FormText({{"state", state}});
+  }
+  query += '&';
+  query += FormText({{"iss", issuer}});
   RedirectTo(response, WithQuery(redirectUri, query));
 }
 
@@ -210,8 +214,12 @@ void OidcProvider::AuthorizePost(const httplib::Request& request, httplib::Respo
     return;
   }
   std::string query = FormText({{"code", *code}});
-  if (!taken->state.empty()) query += "&" + FormText({{"state", taken->state}});
-  query += "&" + FormText({{"iss", issuer_}});
+  if (!taken->state.empty()) {
+    query += '&';
+    query += FormText({{"state", taken->state}});
+  }
+  query += '&';
+  query += FormText({{"iss", issuer_}});
   RedirectTo(response, WithQuery(taken->redirectUri, query));
 }
 
