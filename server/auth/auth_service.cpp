@@ -11,6 +11,7 @@
 #include "server/auth/oidc_provider.h"
 #include "server/auth/provider_token_check.h"
 #include "server/auth/session_token.h"
+#include "server/auth/used_tokens.h"
 #include "server/auth/user_store.h"
 
 namespace lapdash::server::auth {
@@ -19,6 +20,7 @@ struct AuthService::State {
   std::unique_ptr<KeyRing> sessionKeys;
   std::unique_ptr<OidcProvider> provider;
   std::unique_ptr<UserStore> users;
+  UsedTokens usedProviderTokens;
   std::string clientId;
   int idTokenSeconds = 3600;
 };
@@ -99,6 +101,15 @@ void AuthService::Mount(httplib::Server& http) {
         return Fail(response, 400, "INVALID_NONCE");
       case TokenProblem::Invalid:
         return Fail(response, 400, "INVALID_ID_TOKEN");
+    }
+    // Recorded last, so that only a token that signs in is spent.
+    switch (state.usedProviderTokens.Record(idToken, identity.expires, now)) {
+      case UsedTokens::Use::First:
+        break;
+      case UsedTokens::Use::Again:
+        return Fail(response, 400, "INVALID_ID_TOKEN");
+      case UsedTokens::Use::Full:
+        return Fail(response, 503, "TRY_AGAIN_LATER");
     }
     const auto signedIn = state.users->SignIn(identity.provider, identity.subject, identity.name,
                                               identity.email, now);

@@ -73,6 +73,8 @@ TokenProblem CheckProviderToken(const TrustedProvider& provider, std::string_vie
     return TokenProblem::WrongNonce;
   }
   identity.provider = provider.userKey;
+  identity.expires =
+      exp > INT64_MAX - kProviderTokenLeewaySeconds ? INT64_MAX : exp + kProviderTokenLeewaySeconds;
   identity.subject = Text(claims, "sub");
   std::size_t characters = 0;
   if (identity.subject.empty() || identity.subject.size() > 255 ||

@@ -27,6 +27,7 @@ struct ProviderIdentity {
   std::string subject;
   std::string name;
   std::string email;
+  std::int64_t expires = 0;  // when the token stops being good, leeway included
 };
 
 enum class TokenProblem {

@@ -119,6 +119,25 @@ TEST_F(AuthRoutes, SignInWithIdpChecksTheProviderToken) {
   }
 }
 
+TEST_F(AuthRoutes, AProviderTokenSignsInOnceOnly) {
+  // A token refused for its nonce is not spent; one that signed in is.
+  const std::string token = SignWithProviderKey(Claims());
+  EXPECT_EQ(Message(Post("/auth/v1/signInWithIdp", {{"idToken", token}, {"nonce", "n-2"}})),
+            "INVALID_NONCE");
+  const auto first = lapdash::testing::SignInWithIdp(Host(), Port(), token, "n-1");
+  ASSERT_TRUE(first.ok) << first.error;
+  const StepAnswer replay = Post("/auth/v1/signInWithIdp", {{"idToken", token}, {"nonce", "n-1"}});
+  EXPECT_EQ(replay.status, 400);
+  EXPECT_EQ(Message(replay), "INVALID_ID_TOKEN");
+  // Another token of the same subject signs in the same user.
+  nlohmann::json claims = Claims();
+  claims["iat"] = claims["iat"].get<std::int64_t>() - 1;
+  const auto second =
+      lapdash::testing::SignInWithIdp(Host(), Port(), SignWithProviderKey(claims), "n-1");
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(second.uid, first.uid);
+}
+
 TEST_F(AuthRoutes, BadBodiesAreRefusedWithOneError) {
   httplib::Client client(Host(), Port());
   struct Case {
