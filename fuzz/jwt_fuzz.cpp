@@ -1,5 +1,6 @@
 // Fuzzes the JWT readers of sign-in: the bytes as a token, decoded and verified as a session
-// token and as a provider ID token; and (first byte odd) the rest as the claims of a token this
+// token and as a provider ID token (through the ring's published JWKS); with a first byte '!',
+// the rest as a JWK set; with another odd first byte, the rest as the claims of a token this
 // ring signs, so the claim checks see every shape of JSON. Nothing may crash or throw, every
 // refusal is one short reason, and a claim set that passes must hold what the check promised.
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "server/auth/jwks_keys.h"
 #include "server/auth/key_ring.h"
 #include "server/auth/provider_token_check.h"
 #include "server/auth/session_token.h"
@@ -27,6 +29,16 @@ const KeyRing& Ring() {
   return *ring;
 }
 
+const JwksKeys& Published() {
+  static const std::unique_ptr<JwksKeys> keys = [] {
+    std::string error;
+    auto read = JwksKeys::Parse(Ring().JwksJson(), error);
+    if (!read) std::abort();
+    return read;
+  }();
+  return *keys;
+}
+
 constexpr std::int64_t kNow = 1'800'000'000;
 
 void Check(const std::string& token) {
@@ -40,7 +52,7 @@ void Check(const std::string& token) {
   } else {
     lapdash::fuzz::CheckErrorLine(why);
   }
-  const TrustedProvider provider{&Ring(), "http://127.0.0.1:1/oidc", "lapdash-game", "fuzz"};
+  const TrustedProvider provider{&Published(), "http://127.0.0.1:1/oidc", "lapdash-game", "fuzz"};
   ProviderIdentity identity;
   if (CheckProviderToken(provider, token, "n-1", kNow, identity, why) == TokenProblem::None) {
     if (identity.subject.empty() || identity.provider != "fuzz") std::abort();
@@ -53,6 +65,11 @@ void Check(const std::string& token) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (!bytes.empty() && bytes[0] == '!') {
+    std::string error;
+    if (!JwksKeys::Parse(bytes.substr(1), error)) lapdash::fuzz::CheckErrorLine(error);
+    return 0;
+  }
   if (!bytes.empty() && (bytes[0] & 1)) {
     const auto claims = nlohmann::json::parse(bytes.substr(1), nullptr, false);
     if (claims.is_object()) {

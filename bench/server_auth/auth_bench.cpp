@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/auth/form.h"
+#include "server/auth/jwks_keys.h"
 #include "server/auth/key_ring.h"
 #include "server/auth/provider_token_check.h"
 #include "server/auth/session_token.h"
@@ -62,7 +63,11 @@ void BM_CheckProviderToken(benchmark::State& state) {
                                          {"nonce", "n-1"},
                                          {"iat", kNow},
                                          {"exp", kNow + 300}});
-  const TrustedProvider provider{&Ring(), "http://127.0.0.1:1/oidc", "lapdash-game", "bench"};
+  std::string error;
+  const auto published = JwksKeys::Parse(Ring().JwksJson(), error);
+  if (!published) std::abort();
+  const TrustedProvider provider{published.get(), "http://127.0.0.1:1/oidc", "lapdash-game",
+                                 "bench"};
   ProviderIdentity identity;
   std::string why;
   for (auto _ : state) {

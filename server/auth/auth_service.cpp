@@ -6,8 +6,10 @@
 
 #include <httplib.h>
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "server/auth/jwks_keys.h"
 #include "server/auth/oidc_provider.h"
 #include "server/auth/provider_token_check.h"
 #include "server/auth/session_token.h"
@@ -21,6 +23,10 @@ struct AuthService::State {
   std::unique_ptr<OidcProvider> provider;
   std::unique_ptr<UserStore> users;
   UsedTokens usedProviderTokens;
+  // The built-in provider's published keys and the JWKS text they were read from.
+  std::mutex jwksMutex;
+  std::string jwksText;
+  std::shared_ptr<const JwksKeys> jwks;
   std::string clientId;
   int idTokenSeconds = 3600;
 };
@@ -88,8 +94,21 @@ void AuthService::Mount(httplib::Server& http) {
     if (idToken.empty()) return Fail(response, 400, "MISSING_ID_TOKEN");
     if (nonce.empty()) return Fail(response, 400, "MISSING_NONCE");
     const std::int64_t now = UnixNow();
-    const TrustedProvider trusted{&state.provider->Keys().At(now), state.provider->Issuer(),
-                                  state.clientId, kBuiltInProvider};
+    // The built-in provider's keys as its JWKS publishes them, read again when the set changes.
+    std::shared_ptr<const JwksKeys> keys;
+    {
+      std::string text = state.provider->Keys().At(now).JwksJson();
+      std::lock_guard lock(state.jwksMutex);
+      if (text != state.jwksText || !state.jwks) {
+        std::string error;
+        state.jwks = JwksKeys::Parse(text, error);
+        state.jwksText = std::move(text);
+      }
+      keys = state.jwks;
+    }
+    if (!keys) return Fail(response, 500, "NO_PROVIDER_KEYS");
+    const TrustedProvider trusted{keys.get(), state.provider->Issuer(), state.clientId,
+                                  kBuiltInProvider};
     ProviderIdentity identity;
     std::string why;
     switch (CheckProviderToken(trusted, idToken, nonce, now, identity, why)) {

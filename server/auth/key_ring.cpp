@@ -53,17 +53,6 @@ bool Rs256(EVP_PKEY* key, std::string_view input, std::string& signature) {
   return ok;
 }
 
-bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  const bool ok =
-      EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-      EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
-                       signature.size(), reinterpret_cast<const unsigned char*>(input.data()),
-                       input.size()) == 1;
-  EVP_MD_CTX_free(ctx);
-  return ok;
-}
-
 // Key files are named by a growing number, so the newest sorts last.
 std::vector<std::filesystem::path> KeyFiles(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
@@ -230,6 +219,17 @@ bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& c
     return false;
   }
   return true;
+}
+
+bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok =
+      EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+      EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
+                       signature.size(), reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size()) == 1;
+  EVP_MD_CTX_free(ctx);
+  return ok;
 }
 
 bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string& why) const {

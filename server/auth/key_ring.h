@@ -3,6 +3,8 @@
 // are compact JWTs; only RS256 with a known key id is ever accepted.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -51,5 +53,8 @@ class KeyRing {
 // false with why set for a malformed token.
 bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& claims,
                std::string& why);
+
+// Whether signature is input's RS256 (PKCS#1 v1.5, SHA-256) signature by key (public or private).
+bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature);
 
 }  // namespace lapdash::server::auth

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/auth/account_fields.h"
-#include "server/auth/key_ring.h"
+#include "server/auth/jwks_keys.h"
 #include "server/core/secret.h"
 
 namespace lapdash::server::auth {

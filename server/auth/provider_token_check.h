@@ -9,11 +9,11 @@
 
 namespace lapdash::server::auth {
 
-class KeyRing;
+class JwksKeys;
 
 // What the service trusts a provider's tokens for.
 struct TrustedProvider {
-  const KeyRing* keys = nullptr;
+  const JwksKeys* keys = nullptr;  // its published keys
   std::string issuer;
   std::string clientId;  // the audience the tokens must name
   // What its users are filed under: the issuer for a public provider; a fixed name for this

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/auth/jwks_keys.h"
 #include "server/auth/key_ring.h"
 #include "server/auth/provider_keys.h"
 #include "server/auth/session_token.h"
@@ -119,6 +120,58 @@ TEST(ProviderKeyRotation, ANewKeySignsAfterThePeriodAndThePreviousStillVerifies)
   ASSERT_TRUE(const_cast<KeyRing&>(same).Rotate(error)) << error;
   EXPECT_FALSE(same.Verify(before, claims, error));
   EXPECT_TRUE(same.Verify(after, claims, error)) << error;
+}
+
+TEST(PublishedKeys, AJwksReadBackVerifiesTheRingsTokensAndNoOthers) {
+  lapdash::testing::TempFolder folder("auth_tokens");
+  auto ring = OpenRing(folder.Path() / "provider");
+  auto other = OpenRing(folder.Path() / "other");
+  std::string error;
+  const std::string before = ring->Sign({{"n", 1}});
+  ASSERT_TRUE(ring->Rotate(error)) << error;
+  const std::string after = ring->Sign({{"n", 2}});
+  auto keys = JwksKeys::Parse(ring->JwksJson(), error);
+  ASSERT_TRUE(keys) << error;
+  EXPECT_EQ(keys->Size(), 2u);
+  nlohmann::json claims;
+  EXPECT_TRUE(keys->Verify(before, claims, error)) << error;
+  EXPECT_EQ(claims["n"], 1);
+  EXPECT_TRUE(keys->Verify(after, claims, error)) << error;
+  EXPECT_FALSE(keys->Verify(other->Sign({{"n", 3}}), claims, error));
+  const std::string edited =
+      Part(after, 0) + "." + Base64UrlEncode(R"({"n":3})") + "." + Part(after, 2);
+  EXPECT_FALSE(keys->Verify(edited, claims, error));
+
+  // A set with other kinds of keys beside the RSA ones keeps the RSA ones.
+  auto set = nlohmann::json::parse(ring->JwksJson());
+  set["keys"].push_back({{"kty", "EC"}, {"kid", "ec"}, {"crv", "P-256"}});
+  set["keys"].push_back({{"kty", "RSA"}, {"kid", "enc"}, {"use", "enc"}, {"n", 1}});
+  keys = JwksKeys::Parse(set.dump(), error);
+  ASSERT_TRUE(keys) << error;
+  EXPECT_EQ(keys->Size(), 2u);
+
+  const auto first = nlohmann::json::parse(ring->JwksJson())["keys"][0];
+  const auto withKey = [&](const char* name, const nlohmann::json& value) {
+    nlohmann::json key = first;
+    key[name] = value;
+    return nlohmann::json{{"keys", {key}}}.dump();
+  };
+  const std::string small = Base64UrlEncode(std::string(128, '\x7f'));  // 1024 bits
+  const std::vector<std::pair<const char*, std::string>> bad = {
+      {"not JSON", "{"},
+      {"no keys", "{}"},
+      {"keys not a list", R"({"keys":{}})"},
+      {"no RSA key", R"({"keys":[{"kty":"EC"}]})"},
+      {"modulus not base64url", withKey("n", "a+b")},
+      {"modulus too small", withKey("n", small)},
+      {"exponent missing", withKey("e", nullptr)},
+      {"no key id", withKey("kid", nullptr)},
+      {"a key id twice", nlohmann::json{{"keys", {first, first}}}.dump()},
+  };
+  for (const auto& [what, text] : bad) {
+    EXPECT_FALSE(JwksKeys::Parse(text, error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+  }
 }
 
 }  // namespace
