@@ -37,6 +37,43 @@ TEST_F(SignInFlow, TheWholeFlowGivesASessionForTheAccountAndTheSameUserNextTime)
   const auto other = lapdash::testing::SignIn(Host(), Port(), "Bo", "bo@example.com");
   ASSERT_TRUE(other.ok) << other.error;
   EXPECT_NE(other.uid, first.uid);
+
+  // The log has a line per step and none of the secrets that went through it.
+  ASSERT_TRUE(server_->WaitForLine("POST /auth/v1/signInWithIdp 200"));
+  for (const auto& line : server_->Lines()) {
+    for (const auto* secret : {&first.idToken, &first.refreshToken, &again.refreshToken}) {
+      EXPECT_EQ(line.find(secret->substr(0, 20)), std::string::npos) << line;
+    }
+    EXPECT_EQ(line.find("code="), std::string::npos) << line;
+    EXPECT_EQ(line.find("eyJ"), std::string::npos) << line;  // no JWT at all
+  }
+}
+
+TEST_F(SignInFlow, TheCodeComesBackWithTheStateAndTheIssuer) {
+  const AuthorizeRequest request = MakeAuthorizeRequest();
+  const StepAnswer page = lapdash::testing::GetAuthorize(Host(), Port(), request);
+  const StepAnswer allowed = lapdash::testing::PostAuthorize(
+      Host(), Port(),
+      FormText({{"request", lapdash::testing::RequestIdOf(page.body)},
+                {"name", "Di"},
+                {"email", "di@example.com"},
+                {"consent", "allow"}}));
+  ASSERT_EQ(allowed.status, 302);
+  EXPECT_EQ(allowed.location.rfind(request.redirectUri + "?code=", 0), 0u) << allowed.location;
+  EXPECT_EQ(lapdash::testing::QueryParameter(allowed.location, "state"), request.state);
+  EXPECT_EQ(lapdash::testing::QueryParameter(allowed.location, "iss"), Issuer());
+  // Without a state, none comes back.
+  AuthorizeRequest stateless = MakeAuthorizeRequest();
+  stateless.state.clear();
+  const StepAnswer second = lapdash::testing::GetAuthorize(Host(), Port(), stateless);
+  const StepAnswer answer = lapdash::testing::PostAuthorize(
+      Host(), Port(),
+      FormText({{"request", lapdash::testing::RequestIdOf(second.body)},
+                {"name", "Di"},
+                {"email", "di@example.com"},
+                {"consent", "allow"}}));
+  ASSERT_EQ(answer.status, 302);
+  EXPECT_EQ(answer.location.find("state="), std::string::npos) << answer.location;
 }
 
 TEST_F(SignInFlow, DiscoveryAndJwksDescribeTheProvider) {
