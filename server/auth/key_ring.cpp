@@ -53,17 +53,6 @@ bool Rs256(EVP_PKEY* key, std::string_view input, std::string& signature) {
   return ok;
 }
 
-bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  const bool ok =
-      EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-      EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
-                       signature.size(), reinterpret_cast<const unsigned char*>(input.data()),
-                       input.size()) == 1;
-  EVP_MD_CTX_free(ctx);
-  return ok;
-}
-
 // Key files are named by a growing number, so the newest sorts last.
 std::vector<std::filesystem::path> KeyFiles(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
@@ -85,8 +74,9 @@ struct KeyRing::Key {
   Pkey pkey;
   std::string id;
   std::filesystem::path file;
-  std::string n;  // public modulus, base64url
-  std::string e;  // public exponent, base64url
+  std::string n;             // public modulus, base64url
+  std::string e;             // public exponent, base64url
+  std::int64_t created = 0;  // Unix seconds the key file was written
 };
 
 namespace {
@@ -98,6 +88,8 @@ std::unique_ptr<KeyRing::Key> MakeKey(Pkey pkey, std::filesystem::path file) {
   // The id is the public key's fingerprint, so it never collides across folders or rotations.
   key->id = Sha256Hex(key->n + "." + key->e).substr(0, 16);
   key->pkey = std::move(pkey);
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) key->created = static_cast<std::int64_t>(info.st_mtime);
   key->file = std::move(file);
   return key;
 }
@@ -229,16 +221,32 @@ bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& c
   return true;
 }
 
+bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok =
+      EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+      EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
+                       signature.size(), reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size()) == 1;
+  EVP_MD_CTX_free(ctx);
+  return ok;
+}
+
 bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string& why) const {
   nlohmann::json header;
   if (!DecodeJwt(token, header, claims, why)) return false;
   // Only the one algorithm is ever accepted, so "none" or an HMAC with the public key as
   // secret cannot pass.
-  if (header.value("alg", "") != "RS256" || !header.contains("kid") || !header["kid"].is_string()) {
+  // (Each member's type is checked before it is read: a number for "alg" must be a refusal, not
+  // a thrown type error.)
+  const auto alg = header.find("alg");
+  const auto kidIt = header.find("kid");
+  if (alg == header.end() || !alg->is_string() || *alg != "RS256" || kidIt == header.end() ||
+      !kidIt->is_string()) {
     why = "the token is not signed with RS256 by a known key";
     return false;
   }
-  const std::string kid = header["kid"].get<std::string>();
+  const std::string kid = kidIt->get<std::string>();
   const auto lastDot = token.rfind('.');
   std::string signature;
   if (!Base64UrlDecode(token.substr(lastDot + 1), signature)) {
@@ -288,6 +296,11 @@ bool KeyRing::Rotate(std::string& error) {
 std::string KeyRing::CurrentKeyId() const {
   std::shared_lock lock(mutex_);
   return keys_.back()->id;
+}
+
+std::int64_t KeyRing::CurrentKeyCreated() const {
+  std::shared_lock lock(mutex_);
+  return keys_.back()->created;
 }
 
 }  // namespace lapdash::server::auth

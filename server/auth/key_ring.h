@@ -3,6 +3,9 @@
 // are compact JWTs; only RS256 with a known key id is ever accepted.
 #pragma once
 
+#include <openssl/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -34,6 +37,8 @@ class KeyRing {
   bool Rotate(std::string& error);
   // The newest key's id.
   std::string CurrentKeyId() const;
+  // When the newest key was made (Unix seconds, its file's time), for rotation by age.
+  std::int64_t CurrentKeyCreated() const;
 
   struct Key;  // one key pair with its id and file (defined in the source)
 
@@ -48,5 +53,8 @@ class KeyRing {
 // false with why set for a malformed token.
 bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& claims,
                std::string& why);
+
+// Whether signature is input's RS256 (PKCS#1 v1.5, SHA-256) signature by key (public or private).
+bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature);
 
 }  // namespace lapdash::server::auth

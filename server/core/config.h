@@ -36,6 +36,8 @@ struct ServerConfig {
   std::string adminCredential;
   std::string clientId = "lapdash-game";  // the OAuth client the sign-in serves
   int idTokenSeconds = 3600;              // lifetime of the ID tokens this server signs
+  int keyRotationHours = 24;              // how often the sign-in provider makes a new signing key
+  int authCodeSeconds = 60;               // lifetime of the provider's authorization codes
   double clockShiftSeconds = 0;           // added to the world time answered (tests)
   AdServing adServing = AdServing::Normal;
   double adDelaySeconds = 5;  // how long a Slow advert answer waits

@@ -92,6 +92,12 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
   app.add_option("--client-id", config.clientId, "the OAuth client id the sign-in serves");
   app.add_option("--id-token-seconds", config.idTokenSeconds, "lifetime of ID tokens")
       ->check(CLI::Range(1, 86400));
+  app.add_option("--key-rotation-hours", config.keyRotationHours,
+                 "hours between new signing keys of the sign-in provider")
+      ->check(CLI::Range(1, 8760));
+  app.add_option("--auth-code-seconds", config.authCodeSeconds,
+                 "lifetime of the sign-in provider's authorization codes")
+      ->check(CLI::Range(1, 600));
   app.add_option("--clock-shift", config.clockShiftSeconds,
                  "seconds added to the world time answered")
       ->check(CLI::Range(-3.2e9, 3.2e9));

@@ -54,6 +54,8 @@ TEST(ServerHost, BadCommandLinesEndInOneLine) {
       {{"--data", "d", "--ads", "sometimes"}, "--ads"},
       {{"--data", "d", "--tls-cert", "/nonexistent.pem"}, "--tls-cert"},
       {{"--data", "d", "--threads", "0"}, "--threads"},
+      {{"--data", "d", "--key-rotation-hours", "0"}, "--key-rotation-hours"},
+      {{"--data", "d", "--auth-code-seconds", "601"}, "--auth-code-seconds"},
   };
   for (const auto& c : cases) {
     ServerArgs args;
