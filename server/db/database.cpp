@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +23,17 @@ namespace {
 // Only paths ending in ".json" are the database's; every other path is left to the other
 // services. Matched against the decoded path; the raw target is read again by the REST side.
 constexpr const char* kRoute = R"(/[\s\S]*\.json)";
+
+// The keep-alive period of event streams: kKeepAlivePeriod, or LAPDASH_DB_KEEPALIVE_MS when set
+// (from 1 ms to 10 minutes), so that tests need not wait half a minute for one.
+std::chrono::milliseconds KeepAlivePeriod() {
+  const char* text = std::getenv("LAPDASH_DB_KEEPALIVE_MS");
+  if (!text || !*text) return kKeepAlivePeriod;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > 600000) return kKeepAlivePeriod;
+  return std::chrono::milliseconds(value);
+}
 
 std::unique_ptr<Rules> ReadRules(const std::filesystem::path& file, std::string& error) {
   if (file.empty()) return Rules::Default();
@@ -67,7 +79,7 @@ std::unique_ptr<Database> Database::Open(const ServerConfig& config, const Token
   s.events = std::make_unique<EventHub>(static_cast<std::size_t>(std::max(1, config.threads / 2)));
   s.writes = std::make_unique<WriteQueue>(s.store->WriterConnection());
   s.parts = std::make_unique<RestParts>(
-      RestParts{*s.store, *s.writes, *s.events, *s.rules, *s.callers, kKeepAlivePeriod});
+      RestParts{*s.store, *s.writes, *s.events, *s.rules, *s.callers, KeepAlivePeriod()});
   return db;
 }
 

@@ -275,6 +275,7 @@ class Parser {
       const Token start = token_;
       exprNodes_ = 0;
       slot = Condition(0);
+      if (!IsPunct(";")) Fail("an operator (==, !=, &&, ||) or ';'");
       if (!IsBoolean(*slot)) FailAt(start, "expected a condition (true or false), found a value");
     }
     Expect(";");
