@@ -89,6 +89,9 @@ std::unique_ptr<Server> Server::Start(ServerConfig config, std::string& error) {
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_payload_max_length(kMaxBody);
   http.set_keep_alive_max_count(1000);
+  // Answers go out at once: with Nagle's delay a keep-alive client waits out the peer's
+  // delayed acknowledgement (some 40 ms) on every request whose answer takes two writes.
+  http.set_tcp_nodelay(true);
 
   const int port = config.port == 0
                        ? http.bind_to_any_port(config.host)

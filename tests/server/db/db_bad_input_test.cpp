@@ -1,10 +1,10 @@
 // Bad input to the database, one table: paths, query options, bodies and methods the server
 // refuses with a 4xx, storing nothing. Each case is sent with the admin credential (which may
 // write CONSTANTS), so only the input makes it fail.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include "server/db/db_fixture.h"
 

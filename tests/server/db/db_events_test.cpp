@@ -22,8 +22,7 @@ struct Event {
 // One event stream read on a thread of its own.
 class StreamReader {
  public:
-  StreamReader(const std::string& host, int port, const std::string& target)
-      : client_(host, port) {
+  StreamReader(const std::string& host, int port, const std::string& target) : client_(host, port) {
     client_.set_read_timeout(60, 0);
     thread_ = std::thread([this, target] {
       httplib::Headers headers = {{"Accept", "text/event-stream"}};
@@ -145,9 +144,9 @@ TEST_F(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheSer
 TEST_F(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
   const std::string admin = kAdmin;
   auto client = Client();
-  ASSERT_EQ(client.Put(At("/CONSTANTS", admin), R"({"a":{"b":1},"c":2})", "application/json")
-                ->status,
-            200);
+  ASSERT_EQ(
+      client.Put(At("/CONSTANTS", admin), R"({"a":{"b":1},"c":2})", "application/json")->status,
+      200);
   StreamReader below(server_->Host(), server_->Port(), At("/CONSTANTS/a/b", Token("p")));
   ASSERT_TRUE(below.WaitFor(1));
   EXPECT_EQ(below.Events()[0].data, json::parse(R"({"path":"/","data":1})"));
@@ -172,8 +171,8 @@ TEST_F(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
   Start({"--threads", "4"});  // two streams at most
   unsetenv("LAPDASH_DB_KEEPALIVE_MS");
   const std::string token = Token("p");
-  auto first = std::make_unique<StreamReader>(server_->Host(), server_->Port(),
-                                              At("/CONSTANTS", token));
+  auto first =
+      std::make_unique<StreamReader>(server_->Host(), server_->Port(), At("/CONSTANTS", token));
   StreamReader second(server_->Host(), server_->Port(), At("/CONSTANTS", token));
   ASSERT_TRUE(first->WaitFor(1));
   ASSERT_TRUE(second.WaitFor(1));

@@ -32,10 +32,9 @@ TEST_F(DbRest, VerbsWriteWhatIsReadBack) {
                         "application/json");
   ASSERT_TRUE(put);
   EXPECT_EQ(put->status, 200);
-  const json stored = {{"max", 2147483647},  {"big", 9007199254740993LL},
-                       {"neg", -5},          {"half", 0.5},
-                       {"name", "ünï"},      {"on", true},
-                       {"list", {1, 2, 3}}};
+  const json stored = {
+      {"max", 2147483647}, {"big", 9007199254740993LL}, {"neg", -5}, {"half", 0.5}, {"name", "ünï"},
+      {"on", true},        {"list", {1, 2, 3}}};
   EXPECT_EQ(Body(put), stored);  // the answer is the value as stored: nulls and {} are gone
   auto read = client.Get(Admin("/CONSTANTS"));
   ASSERT_TRUE(read);
@@ -98,9 +97,9 @@ TEST_F(DbRest, PostAppendsUnderNewTimeOrderedKeys) {
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
   for (const auto& key : keys) {
     EXPECT_EQ(key.size(), 20u);
-    EXPECT_EQ(key.find_first_not_of(
-                  "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz"),
-              std::string::npos);
+    EXPECT_EQ(
+        key.find_first_not_of("-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz"),
+        std::string::npos);
   }
   const json log = Body(client.Get(Admin("/CONSTANTS/log")));
   ASSERT_EQ(log.size(), keys.size());
@@ -159,9 +158,9 @@ TEST_F(DbRest, PrintOptions) {
 TEST_F(DbRest, DataOutlivesARestart) {
   {
     auto client = Client();
-    ASSERT_EQ(client.Put(Admin("/CONSTANTS"), R"({"kept":[1,{"x":"y"}]})", "application/json")
-                  ->status,
-              200);
+    ASSERT_EQ(
+        client.Put(Admin("/CONSTANTS"), R"({"kept":[1,{"x":"y"}]})", "application/json")->status,
+        200);
   }
   EXPECT_EQ(server_->Stop(), 0);
   Start();

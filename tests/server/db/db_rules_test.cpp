@@ -40,12 +40,12 @@ TEST_F(DbRules, APlayerReadsAndWritesOnlyTheirOwnRecord) {
   lapdash::testing::TempFolder otherKeys("db_keys");
   auto foreign = auth::KeyRing::Open(otherKeys.Path(), error);
   ASSERT_TRUE(foreign) << error;
-  const std::string wronglySigned = auth::MintSessionToken(*foreign, {"alice", "", ""},
-                                                           "lapdash-game", auth::UnixNow(), 3600);
+  const std::string wronglySigned =
+      auth::MintSessionToken(*foreign, {"alice", "", ""}, "lapdash-game", auth::UnixNow(), 3600);
   const std::string expired = auth::MintSessionToken(*keys_, {"alice", "", ""}, "lapdash-game",
                                                      auth::UnixNow() - 7200, 3600);
-  const std::string otherAudience = auth::MintSessionToken(*keys_, {"alice", "", ""}, "another-app",
-                                                           auth::UnixNow(), 3600);
+  const std::string otherAudience =
+      auth::MintSessionToken(*keys_, {"alice", "", ""}, "another-app", auth::UnixNow(), 3600);
   const std::vector<Refusal> refusals = {
       {"GET", "/USERS/alice", bob, 403},
       {"GET", "/USERS/carol", bob, 403},
@@ -67,10 +67,10 @@ TEST_F(DbRules, APlayerReadsAndWritesOnlyTheirOwnRecord) {
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.method + " " + r.path);
-    httplib::Result answer = r.method == "GET"   ? client.Get(At(r.path, r.token))
-                             : r.method == "PUT" ? client.Put(At(r.path, r.token), "1",
-                                                              "application/json")
-                                                 : client.Delete(At(r.path, r.token));
+    httplib::Result answer = r.method == "GET" ? client.Get(At(r.path, r.token))
+                             : r.method == "PUT"
+                                 ? client.Put(At(r.path, r.token), "1", "application/json")
+                                 : client.Delete(At(r.path, r.token));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, r.status);
     if (r.status == 403) {
@@ -87,10 +87,10 @@ TEST_F(DbRules, ConstantsAreReadByPlayersAndWrittenOnlyWithTheAdminCredential) {
   const std::string alice = Token("alice");
   EXPECT_EQ(client.Put(At("/CONSTANTS/price", alice), "10", "application/json")->status, 403);
   EXPECT_EQ(client.Put(At("/CONSTANTS/price"), "10", "application/json")->status, 401);
-  EXPECT_EQ(client.Put(At("/CONSTANTS/price", "admin-credential-of-the-test"), "10",
-                       "application/json")
-                ->status,
-            401);  // one character short of the credential
+  EXPECT_EQ(
+      client.Put(At("/CONSTANTS/price", "admin-credential-of-the-test"), "10", "application/json")
+          ->status,
+      401);  // one character short of the credential
   EXPECT_EQ(client.Put(At("/CONSTANTS/price", kAdmin), "10", "application/json")->status, 200);
   EXPECT_EQ(Body(client.Get(At("/CONSTANTS/price", alice))), json(10));
   EXPECT_EQ(client.Get(At("/CONSTANTS/price"))->status, 401);
@@ -101,9 +101,9 @@ TEST_F(DbRules, ConstantsAreReadByPlayersAndWrittenOnlyWithTheAdminCredential) {
 TEST_F(DbRules, RecordsAreValidatedAsTheyWouldBeAfterTheWrite) {
   auto client = Client();
   const std::string alice = Token("alice");
-  ASSERT_EQ(client.Put(At("/USERS/alice", alice), R"({"coin":1,"rD":"r"})", "application/json")
-                ->status,
-            200);
+  ASSERT_EQ(
+      client.Put(At("/USERS/alice", alice), R"({"coin":1,"rD":"r"})", "application/json")->status,
+      200);
   struct Case {
     std::string method, path, body;
     int status;

@@ -33,8 +33,10 @@ TEST(DbRulesReader, BadRulesEndInOneLineWithWhereAndWhatWasExpected) {
       {"A { read: true && \"x\"; }", "r:1:19: '&&' joins conditions, not values"},
       {"A { read: !auth; }", "r:1:12: '!' takes a condition, not a value"},
       {"A { read: (true; }", "r:1:16: expected ')'"},
-      {"A { read: true = false; }", "r:1:16: expected an operator (==, !=, &&, ||) or ';', found the byte 0x3D"},
-      {"A { validate: integer(5, 1); }", "r:1:15: an integer range whose minimum is above its maximum"},
+      {"A { read: true = false; }",
+       "r:1:16: expected an operator (==, !=, &&, ||) or ';', found the byte 0x3D"},
+      {"A { validate: integer(5, 1); }",
+       "r:1:15: an integer range whose minimum is above its maximum"},
       {"A { validate: integer(1, x); }", "r:1:26: expected an integer, found 'x'"},
       {"A { validate: integer(1, 99999999999999999999); }", "r:1:26: expected an integer"},
       {"A { validate: string(-1); }", "r:1:22: a negative string length"},
@@ -43,18 +45,21 @@ TEST(DbRulesReader, BadRulesEndInOneLineWithWhereAndWhatWasExpected) {
       {"A { validate: children(a.b); }", "r:1:25: expected ')', found '.'"},
       {"A { validate: string; validate: string; }", "r:1:23: a second validate: rule"},
       {"\"a.b\" { read: true; }", "r:1:1: bad key: character '.' in a key"},
-      {"A { read: \"open; }", "r:1:11: expected a condition: true, false, null, auth, auth.uid, "
-                             "admin, a $variable, a string or '(', found an unterminated string"},
+      {"A { read: \"open; }",
+       "r:1:11: expected a condition: true, false, null, auth, auth.uid, "
+       "admin, a $variable, a string or '(', found an unterminated string"},
       {"A { read: \"\\n\"; }", "found an unknown escape in a string"},
       {"A @ { }", "r:1:3: expected '{', found the byte 0x40"},
       {"\n\n  }", "r:3:3: expected a key, a $variable, read:, write: or validate:, found '}'"},
       {"A { read: " + std::string(300, '!') + "true; }", "at most 64 nested operators"},
-      {"A { read: true" + [] {
-         std::string s;
-         for (int i = 0; i < 300; ++i)
-           s += " && true";
-         return s;
-       }() + "; }",
+      {"A { read: true" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 300; ++i)
+               s += " && true";
+             return s;
+           }() +
+           "; }",
        "at most 256 operators"},
       {[] {
          std::string s;
@@ -135,10 +140,14 @@ TEST(DbRulesReader, WhatTheRulesAllow) {
     bool valid;
   };
   const std::vector<Value> values = {
-      {R"({"score":10})", true},       {R"({"score":-1.5,"name":"abc"})", true},
-      {R"({"score":10.5})", false},    {R"({"score":"1"})", false},
-      {R"({"name":"abcd"})", false},   {R"({"other":1})", false},
-      {R"(5)", false},                 {R"(null)", true},
+      {R"({"score":10})", true},
+      {R"({"score":-1.5,"name":"abc"})", true},
+      {R"({"score":10.5})", false},
+      {R"({"score":"1"})", false},
+      {R"({"name":"abcd"})", false},
+      {R"({"other":1})", false},
+      {R"(5)", false},
+      {R"(null)", true},
   };
   for (const auto& v : values) {
     SCOPED_TRACE(v.record);

@@ -16,6 +16,7 @@ double RunCoinWriters(const std::string& host, int port, std::vector<CoinWriter>
     threads.emplace_back([&w, &host, port, writesEach, &acked] {
       httplib::Client client(host, port);
       client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
       client.set_read_timeout(30, 0);
       const std::string target = "/USERS/" + w.uid + "/coin.json?auth=" + w.token;
       for (int value = 1; value <= writesEach; ++value) {
