@@ -2,13 +2,14 @@
 # Builds the fuzz targets of the file readers (clang 14 + libFuzzer, with the address and
 # undefined-behaviour sanitizers) in build/fuzz and runs each for SECONDS on its seed corpus.
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]     e.g. scripts/fuzz.sh prefs 300
-# Targets: scene_file prefab scene_list prefs anim_controller png (all: every one, in parallel).
+# Targets: scene_file prefab scene_list prefs anim_controller png db_target db_rules db_body
+# (all: every one, in parallel).
 # New inputs the fuzzer finds go to build/fuzz/corpus/TARGET, crashes to build/fuzz/crashes/TARGET;
 # the seeds in fuzz/corpus/TARGET are only read. Not part of CI: runs take minutes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
-all=(scene_file prefab scene_list prefs anim_controller png)
+all=(scene_file prefab scene_list prefs anim_controller png db_target db_rules db_body)
 which="${1:-all}"
 seconds="${2:-60}"
 if [ "$which" = all ]; then
@@ -34,13 +35,20 @@ mkdir -p "$build/logs"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
+  # The target's dictionary: its own where it has one, else the JSON one.
+  case "$t" in
+    png) dict="$root/fuzz/png.dict" ;;
+    db_rules) dict="$root/fuzz/rules.dict" ;;
+    db_target) dict="$root/fuzz/target.dict" ;;
+    *) dict="$root/fuzz/json.dict" ;;
+  esac
   (
     start=$(date +%s)
     status=0
     cd "$build/crashes/$t" &&
       "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
-        "-dict=$root/fuzz/$([ "$t" = png ] && echo png || echo json).dict" \
+        "-dict=$dict" \
         "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
     echo $(($(date +%s) - start)) >"$build/logs/$t.seconds"
     exit $status
