@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -178,7 +179,6 @@ void ServeWrite(const RestParts& parts, const httplib::Request& request, const T
   const std::optional<std::string> ifMatch =
       request.has_header("If-Match") ? std::optional(request.get_header_value("If-Match"))
                                      : std::nullopt;
-  // The node whose ETag the answer carries: the new child for POST, else the path.
   WriteResult result;
   WriteQueue::Job job;
   job.apply = [&]() {
@@ -196,9 +196,12 @@ void ServeWrite(const RestParts& parts, const httplib::Request& request, const T
       if (!store.WriterPut(path, value, result.error)) return WriteQueue::Outcome::Failed;
     }
     // Validation sees the data as it is after the write, whole records included.
+    std::vector<Path> checked;  // the children of one merge often share their record
     Path root;
     for (const auto& [path, value] : writes) {
       if (!parts.rules.ValidationRoot(path, root)) continue;
+      if (std::find(checked.begin(), checked.end(), root) != checked.end()) continue;
+      checked.push_back(root);
       json after;
       if (!store.WriterRead(root, after, result.error)) return WriteQueue::Outcome::Failed;
       if (!parts.rules.Validate(root, after)) {
@@ -217,6 +220,7 @@ void ServeWrite(const RestParts& parts, const httplib::Request& request, const T
     return WriteQueue::Outcome::Applied;
   };
   job.afterCommit = [&]() {
+    if (writes.empty()) return;  // an empty merge changes nothing
     if (verb == Verb::Patch) {
       json children = json::object();
       for (const auto& [path, value] : writes)

@@ -50,7 +50,7 @@ TEST_F(DbDurability, AHundredPlayersWritingAtOnceLoseNothing) {
   EXPECT_EQ(acked.load(), kPlayers * kWritesEach);
   const auto coins = ReadBack(writers);
   for (std::size_t i = 0; i < writers.size(); ++i) {
-    EXPECT_EQ(writers[i].failures, 0) << writers[i].uid;
+    EXPECT_EQ(writers[i].failures, 0) << writers[i].uid << ": " << writers[i].lastError;
     EXPECT_EQ(coins[i], kWritesEach) << writers[i].uid;
   }
 }

@@ -24,6 +24,8 @@ double RunCoinWriters(const std::string& host, int port, std::vector<CoinWriter>
         auto answer = client.Put(target, std::to_string(value), "application/json");
         if (!answer || answer->status != 200 || answer->body != std::to_string(value)) {
           ++w.failures;
+          w.lastError = !answer ? "no answer (" + httplib::to_string(answer.error()) + ")"
+                                : "status " + std::to_string(answer->status) + ": " + answer->body;
           return;
         }
         w.lastAcked = value;

@@ -17,6 +17,7 @@ struct CoinWriter {
   std::int64_t lastAcked = 0;  // the last value the server acknowledged (0: none)
   std::int64_t lastSent = 0;   // the last value sent (one past lastAcked when it failed)
   int failures = 0;
+  std::string lastError;  // what the failed write got
 };
 
 // Runs every writer to the end (or its first failure); acked counts acknowledged writes as
