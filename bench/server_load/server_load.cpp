@@ -224,8 +224,12 @@ int Durability(const std::filesystem::path& folder) {
     auto server = StartServer(data, t, {"--threads", "128"});
     const auto players = MintPlayers(data, kPlayers);
     std::vector<CoinWriter> writers;
-    for (const auto& p : players)
-      writers.push_back({p.uid, p.token});
+    for (const auto& p : players) {
+      CoinWriter w;
+      w.uid = p.uid;
+      w.token = p.token;
+      writers.push_back(std::move(w));
+    }
     std::atomic<std::int64_t> acked{0};
     std::thread killer;
     if (kill) {
