@@ -77,5 +77,35 @@ TEST_F(DbDurability, AKilledServerKeepsEveryWriteItAcknowledged) {
   }
 }
 
+TEST_F(DbDurability, RefusedWritesInABatchLeaveTheirNeighboursBe) {
+  // Players writing good and bad coins at once: the writes share transactions, and each bad one
+  // is rolled back alone.
+  constexpr int kEach = 40;
+  auto writers = Writers();
+  writers.resize(50);
+  std::vector<int> wrongAnswers(writers.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    threads.emplace_back([&, i] {
+      httplib::Client client(server_->Host(), server_->Port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      const std::string target = At("/USERS/" + writers[i].uid + "/coin", writers[i].token);
+      for (int value = 1; value <= kEach; ++value) {
+        const bool good = value % 2 == 1;  // the last one (kEach is even) is bad
+        auto answer = client.Put(target, std::to_string(good ? value : -value), "application/json");
+        if (!answer || answer->status != (good ? 200 : 403)) ++wrongAnswers[i];
+      }
+    });
+  }
+  for (auto& t : threads)
+    t.join();
+  const auto coins = ReadBack(writers);
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    EXPECT_EQ(wrongAnswers[i], 0) << writers[i].uid;
+    EXPECT_EQ(coins[i], kEach - 1) << writers[i].uid;
+  }
+}
+
 }  // namespace
 }  // namespace lapdash::server::db
