@@ -1,6 +1,7 @@
 // Durability under load against the real server: a hundred players writing their coin at once
-// lose nothing, and a server killed with SIGKILL in the middle keeps every write it had
-// acknowledged (read back after a restart on the same data folder).
+// lose nothing, a server killed with SIGKILL in the middle keeps every write it had
+// acknowledged (read back after a restart on the same data folder), and writes refused by the
+// rules roll back alone from the transactions they share with good ones.
 #include <thread>
 
 #include "server/db/db_fixture.h"
