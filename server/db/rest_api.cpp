@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -54,8 +55,12 @@ bool FindToken(const httplib::Request& request, const Target& target,
   if (target.hasAuth) token = target.auth;
   if (!request.has_header("Authorization")) return true;
   const std::string header = request.get_header_value("Authorization");
-  constexpr std::string_view kBearer = "Bearer ";
-  if (header.size() < kBearer.size() || std::string_view(header).substr(0, 7) != kBearer) {
+  // The scheme's name is case-insensitive.
+  constexpr std::string_view kBearer = "bearer ";
+  bool bearer = header.size() > kBearer.size();
+  for (std::size_t i = 0; bearer && i < kBearer.size(); ++i)
+    bearer = std::tolower(static_cast<unsigned char>(header[i])) == kBearer[i];
+  if (!bearer) {
     error = "the Authorization header must be \"Bearer TOKEN\"";
     return false;
   }

@@ -141,7 +141,7 @@ TEST_F(DbRest, IfMatchWritesOnlyOverTheValueItWasReadFrom) {
   EXPECT_EQ(client.Put(Admin("/CONSTANTS/none"), absent, "2", "application/json")->status, 412);
 }
 
-TEST_F(DbRest, PrintOptions) {
+TEST_F(DbRest, PrintOptionsAndTheTokenAsAHeader) {
   auto client = Client();
   auto silent = client.Put("/CONSTANTS/p.json?print=silent&auth=" + std::string(kAdmin),
                            R"({"a":1})", "application/json");
@@ -153,6 +153,12 @@ TEST_F(DbRest, PrintOptions) {
   // The token may come as a bearer header instead.
   httplib::Headers bearer = {{"Authorization", std::string("Bearer ") + kAdmin}};
   EXPECT_EQ(Body(client.Get("/CONSTANTS/p.json", bearer)), json({{"a", 1}}));
+  httplib::Headers lower = {{"Authorization", std::string("bearer ") + kAdmin}};
+  EXPECT_EQ(Body(client.Get("/CONSTANTS/p.json", lower)), json({{"a", 1}}));
+  httplib::Headers basic = {{"Authorization", "Basic YWRtaW46YWRtaW4="}};
+  EXPECT_EQ(client.Get("/CONSTANTS/p.json", basic)->status, 400);
+  httplib::Headers twice = {{"Authorization", std::string("Bearer ") + kAdmin}};
+  EXPECT_EQ(client.Get("/CONSTANTS/p.json?auth=" + std::string(kAdmin), twice)->status, 400);
 }
 
 TEST_F(DbRest, DataOutlivesARestart) {
