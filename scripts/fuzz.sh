@@ -34,13 +34,21 @@ mkdir -p "$build/logs"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
+  # The target's dictionary: its own where it has one, else the JSON one.
+  case "$t" in
+    png) dict="$root/fuzz/png.dict" ;;
+    db_rules) dict="$root/fuzz/rules.dict" ;;
+    db_target) dict="$root/fuzz/target.dict" ;;
+    ad_*) dict="$root/fuzz/ad.dict" ;;
+    *) dict="$root/fuzz/json.dict" ;;
+  esac
   (
     start=$(date +%s)
     status=0
     cd "$build/crashes/$t" &&
       "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
-        "-dict=$root/fuzz/$(case "$t" in png) echo png ;; ad_*) echo ad ;; *) echo json ;; esac).dict" \
+        "-dict=$dict" \
         "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
     echo $(($(date +%s) - start)) >"$build/logs/$t.seconds"
     exit $status

@@ -1,7 +1,9 @@
 #include "server/host/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -89,10 +91,23 @@ std::unique_ptr<Server> Server::Start(ServerConfig config, std::string& error) {
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_payload_max_length(kMaxBody);
   http.set_keep_alive_max_count(1000);
+  // Answers go out at once: with Nagle's delay a keep-alive client waits out the peer's
+  // delayed acknowledgement (some 40 ms) on every request whose answer takes two writes.
+  http.set_tcp_nodelay(true);
 
+  // httplib listens with a backlog of 5: a burst of clients connecting at once (a hundred
+  // players at the start of an event) overflows it, and the connections the kernel then answers
+  // with SYN cookies may be reset unanswered. The listening socket is noted as it is made, and
+  // listen() called on it again with a deep queue (Linux takes that as its new backlog).
+  auto listening = std::make_shared<std::atomic<int>>(-1);
+  http.set_socket_options([listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening->store(sock);
+  });
   const int port = config.port == 0
                        ? http.bind_to_any_port(config.host)
                        : (http.bind_to_port(config.host, config.port) ? config.port : -1);
+  if (port > 0 && listening->load() >= 0) ::listen(listening->load(), SOMAXCONN);
   if (port <= 0) {
     error = "cannot listen on " + config.host + ":" + std::to_string(config.port) +
             " (the address is taken or not this machine's)";
