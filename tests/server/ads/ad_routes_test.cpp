@@ -234,7 +234,8 @@ TEST_F(AdRoutes, CreativesRouteServesOnlyPlainNamesFromItsFolder) {
       {"banner-320x50.png%00", 404},
       {".png", 404},
       {"", 404},
-      {"../units.json", 404},
+      // A path ending in .json is the database's, which refuses the ".." segment.
+      {"../units.json", 400},
       {"no-such-picture.png", 404},
       {std::string(65, 'a') + ".png", 404},
       {std::string(5000, 'a') + ".png", 404},
@@ -249,6 +250,7 @@ TEST_F(AdRoutes, CreativesRouteServesOnlyPlainNamesFromItsFolder) {
     } else {
       EXPECT_EQ(result->body.find("outside"), std::string::npos);
       EXPECT_EQ(result->body.find("nested"), std::string::npos);
+      EXPECT_EQ(result->body.find("units"), std::string::npos);
     }
   }
 }
