@@ -6,6 +6,11 @@ set(LAPDASH_WARNINGS -Wall -Wextra)
 if(LAPDASH_WERROR)
   list(APPEND LAPDASH_WARNINGS -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 at -O3 reports a false -Wrestrict inside std::string's operator+ ("text" + string&&,
+  # GCC bug 105651) wherever such a sum is inlined; the warning finds nothing else in our code.
+  list(APPEND LAPDASH_WARNINGS -Wno-restrict)
+endif()
 if(LAPDASH_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false maybe-uninitialized warnings inside the standard library (std::regex,
   # std::function) once the sanitizers instrument optimised code.

@@ -146,7 +146,7 @@ std::filesystem::path NextKeyFile(const std::filesystem::path& folder,
                                   const std::filesystem::path& last) {
   int number = 0;
   if (!last.empty()) number = std::stoi(last.filename().string().substr(0, 6));
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "%06d.pem", (number + 1) % 1000000);
   return folder / name;
 }

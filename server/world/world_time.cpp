@@ -32,7 +32,7 @@ std::string WorldTimeText(std::int64_t unixMicros, const std::string& clientIp) 
   std::tm utc{};
   gmtime_r(&time, &utc);
 
-  char stamp[40];
+  char stamp[96];  // room for any int the compiler cannot rule out
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%06d+00:00", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, micros);
   char week[8];
