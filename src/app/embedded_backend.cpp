@@ -1,11 +1,9 @@
 #include "app/embedded_backend.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/folders/user_folders.h"
 #include "platform/log/log.h"
 #include "platform/net/curl_http_client.h"
 #include "server/host/data_folder.h"
@@ -33,18 +31,8 @@ std::string OneLine(std::string_view text) {
 }  // namespace
 
 std::string DefaultServerDataDir() {
-  // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-    return std::string(data) + "/lapdash/server";
-  }
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env && *env) {
-    home = env;
-  } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-    home = entry->pw_dir;
-  }
-  if (home.empty()) return {};
-  return home + "/.local/share/lapdash/server";
+  const std::string folder = UserFolder(UserFolderKind::Data);
+  return folder.empty() ? std::string() : folder + "/server";
 }
 
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Connect(const std::filesystem::path& dataDir,

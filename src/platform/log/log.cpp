@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/folders/user_folders.h"
+
 namespace lapdash {
 namespace {
 
@@ -91,13 +93,8 @@ void SetLogToStderr(bool on) {
 }
 
 std::string DefaultLogFilePath() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
-    return std::string(state) + "/lapdash/lapdash.log";
-  }
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::string(home) + "/.local/state/lapdash/lapdash.log";
-  }
-  return {};
+  const std::string folder = UserFolder(UserFolderKind::State);
+  return folder.empty() ? std::string() : folder + "/lapdash.log";
 }
 
 }  // namespace lapdash

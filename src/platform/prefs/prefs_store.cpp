@@ -1,7 +1,6 @@
 #include "platform/prefs/prefs_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/folders/user_folders.h"
 #include "platform/json/json_file.h"
 #include "platform/log/log.h"
 
@@ -242,18 +242,8 @@ fs::path FolderOf(const std::string& path) {
 PrefsStore::PrefsStore(std::string path) : path_(std::move(path)) {}
 
 std::string PrefsStore::DefaultPath() {
-  // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored.
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-    return std::string(data) + "/lapdash/prefs.json";
-  }
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env && *env) {
-    home = env;
-  } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-    home = entry->pw_dir;
-  }
-  if (home.empty()) return {};
-  return home + "/.local/share/lapdash/prefs.json";
+  const std::string folder = UserFolder(UserFolderKind::Data);
+  return folder.empty() ? std::string() : folder + "/prefs.json";
 }
 
 void PrefsStore::Load() {

@@ -1,13 +1,11 @@
 #include "platform/services/service_settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 
+#include "platform/folders/user_folders.h"
 #include "platform/json/json_file.h"
 
 namespace lapdash {
@@ -260,18 +258,8 @@ bool ReadServiceSettingsFile(const std::string& path, bool missingIsEmpty,
 }
 
 std::string DefaultServiceSettingsPath() {
-  // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    return std::string(config) + "/lapdash/settings.json";
-  }
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env && *env) {
-    home = env;
-  } else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-    home = entry->pw_dir;
-  }
-  if (home.empty()) return {};
-  return home + "/.config/lapdash/settings.json";
+  const std::string folder = UserFolder(UserFolderKind::Config);
+  return folder.empty() ? std::string() : folder + "/settings.json";
 }
 
 }  // namespace lapdash
