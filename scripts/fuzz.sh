@@ -2,13 +2,14 @@
 # Builds the fuzz targets of the file readers (clang 14 + libFuzzer, with the address and
 # undefined-behaviour sanitizers) in build/fuzz and runs each for SECONDS on its seed corpus.
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]     e.g. scripts/fuzz.sh prefs 300
-# Targets: scene_file prefab scene_list prefs anim_controller png (all: every one, in parallel).
+# Targets: scene_file prefab scene_list prefs anim_controller png ad_query ad_event ad_units
+# (all: every one, in parallel).
 # New inputs the fuzzer finds go to build/fuzz/corpus/TARGET, crashes to build/fuzz/crashes/TARGET;
 # the seeds in fuzz/corpus/TARGET are only read. Not part of CI: runs take minutes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
-all=(scene_file prefab scene_list prefs anim_controller png)
+all=(scene_file prefab scene_list prefs anim_controller png ad_query ad_event ad_units)
 which="${1:-all}"
 seconds="${2:-60}"
 if [ "$which" = all ]; then
@@ -40,7 +41,7 @@ for t in "${targets[@]}"; do
     cd "$build/crashes/$t" &&
       "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
-        "-dict=$root/fuzz/$([ "$t" = png ] && echo png || echo json).dict" \
+        "-dict=$root/fuzz/$(case "$t" in png) echo png ;; ad_*) echo ad ;; *) echo json ;; esac).dict" \
         "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || status=$?
     echo $(($(date +%s) - start)) >"$build/logs/$t.seconds"
     exit $status

@@ -1,4 +1,5 @@
-// The house advert server: creatives for a format and unit, or no fill.
+// The house advert server: creatives for a format and unit, or no fill
+// (docs/backend/world-and-ads.md).
 #pragma once
 
 #include <memory>
@@ -14,11 +15,14 @@ namespace lapdash::server::ads {
 
 class AdServer {
  public:
-  // Finds (making when missing) the creatives under config.dataDir; null with error set to one
-  // line when it cannot.
+  // Finds (making when missing) the creatives and the units file under config.dataDir; null
+  // with error set to one line when it cannot (a bad units file, a missing picture).
   static std::unique_ptr<AdServer> Open(const ServerConfig& config, std::string& error);
   ~AdServer();
   void Mount(httplib::Server& http);
+  // Ends the slow answers still waiting (they answer 503), so the server stops at once; call it
+  // before stopping the HTTP server.
+  void Shutdown();
 
  private:
   AdServer();

@@ -39,8 +39,11 @@ struct ServerConfig {
   double clockShiftSeconds = 0;           // added to the world time answered (tests)
   AdServing adServing = AdServing::Normal;
   double adDelaySeconds = 5;  // how long a Slow advert answer waits
-  int threads = 64;           // request threads (each open event stream holds one)
-  LogSink log;                // empty: stdout
+  // Where the advert creatives are copied from into DATA/ads/creatives when missing there;
+  // empty: the repository's assets/ads, fixed when the server is built.
+  std::filesystem::path adAssetsDir;
+  int threads = 64;  // request threads (each open event stream holds one)
+  LogSink log;       // empty: stdout
 };
 
 }  // namespace lapdash::server

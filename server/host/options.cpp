@@ -76,6 +76,7 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
   std::string key;
   std::string adminFile;
   std::string ads = "normal";
+  std::string adAssets;
   ServerConfig& config = out.config;
   app.add_option("--data", data, "the data folder (made when missing)")->required();
   app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)");
@@ -98,6 +99,9 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
       ->check(CLI::IsMember({"normal", "fail", "nofill", "slow"}));
   app.add_option("--ads-delay", config.adDelaySeconds, "seconds a slow advert answer waits")
       ->check(CLI::Range(0.0, 120.0));
+  app.add_option("--ad-assets", adAssets,
+                 "the creatives copied into DATA/ads/creatives when missing there (default: the "
+                 "repository's assets/ads)");
   app.add_option("--threads", config.threads, "request threads")->check(CLI::Range(2, 1024));
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -120,6 +124,7 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
   config.rulesFile = rules;
   config.tlsCert = cert;
   config.tlsKey = key;
+  config.adAssetsDir = adAssets;
   config.adServing = ads == "fail"     ? AdServing::Fail
                      : ads == "nofill" ? AdServing::NoFill
                      : ads == "slow"   ? AdServing::Slow

@@ -134,6 +134,7 @@ void Server::Stop() {
   if (state_->stopped) return;
   state_->stopped = true;
   if (state_->db) state_->db->Shutdown();
+  if (state_->ads) state_->ads->Shutdown();
   state_->http->stop();
   if (state_->listener.joinable()) state_->listener.join();
   state_->db.reset();

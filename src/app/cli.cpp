@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/backend_options.h"
 #include "app/error_line.h"
 #include "app/option_values.h"
 #include "app/play.h"
@@ -30,6 +31,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                    "The preferences file (default: the player's)");
   play->add_option("--scenes", playOptions.sceneListFile,
                    "The scene list file (default: assets/scenes/scenes.json)");
+  AddBackendOptions(*play, playOptions.online, playOptions.badOption, "embedded");
   CLI::App* shot =
       app.add_subcommand("shot", "Render a scene after some game time into a PNG file");
   ShotOptions shotOptions;
@@ -47,6 +49,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                    "The preferences file (default: a temporary one)");
   shot->add_option("--scenes", shotOptions.sceneListFile,
                    "The scene list file (default: assets/scenes/scenes.json)");
+  AddBackendOptions(*shot, shotOptions.online, shotOptions.badOption, "off");
   CLI::App* sim = app.add_subcommand("sim", "Run a scene headless and write a trace (JSON lines)");
   SimOptions simOptions;
   AddSimOptions(*sim, simOptions);

@@ -29,6 +29,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.summaryOnly = true;
   sim.prefsFile = options.prefsFile;
   sim.sceneListFile = options.sceneListFile;
+  sim.online = options.online;
   sim.width = options.width;
   sim.height = options.height;
   sim.command = "play";
@@ -39,6 +40,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
 }  // namespace
 
 int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.badOption) return BadInput(err, *options.badOption);
   if (options.width <= 0 || options.height <= 0 || options.width > 8192 || options.height > 8192) {
     return BadInput(err, "--size must be WIDTHxHEIGHT, each 1 to 8192 pixels");
   }
@@ -47,6 +49,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   startup.scene = options.scene.empty() ? "0" : options.scene;
   startup.sceneListFile = options.sceneListFile;
   startup.prefsFile = options.prefsFile;
+  startup.online = options.online;
   // A bad scene is refused as such, with or without a display.
   if (auto problem = CheckStartup(startup)) return BadInput(err, *problem);
 

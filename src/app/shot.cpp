@@ -48,6 +48,7 @@ int RunShot(const ShotOptions& options, std::ostream& out, std::ostream& err) {
   startup.scene = options.scene;
   startup.sceneListFile = options.sceneListFile;
   startup.prefsFile = options.prefsFile;
+  startup.online = options.online;
   startup.fixedFrameTime = kShotFrameTime;
   startup.seed = options.seed;
   startup.width = width;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/backend_options.h"
+
 namespace lapdash {
 
 // What to render and where to write it.
@@ -19,6 +21,7 @@ struct ShotOptions {
   std::uint64_t seed = 0;        // the seed of the engine's random generator
   std::string prefsFile;         // the preferences store; empty: a temporary one
   std::string sceneListFile;     // the scene list; empty: the game's
+  BackendOptions online;         // the backend (default: none) and its settings
   // The first option text the command line could not read, as the one line to report.
   std::optional<std::string> badOption;
 };

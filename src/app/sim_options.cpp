@@ -131,6 +131,7 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
   command.add_option("--scenes", options.sceneListFile,
                      "The scene list file (default: assets/scenes/scenes.json)");
   command.add_flag("--summary", options.summaryOnly, "Write only the summary line");
+  AddBackendOptions(command, options.online, options.badOption, "off");
 }
 
 std::optional<std::string> CheckSimOptions(const SimOptions& options) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend_options.h"
 #include "app/option_values.h"
 #include "app/startup.h"
 
@@ -39,6 +40,7 @@ struct SimOptions {
   std::string traceFile;             // where the trace goes; empty: the output stream
   std::string prefsFile;             // the preferences store; empty: a temporary one
   std::string sceneListFile;         // the scene list; empty: the game's scene list
+  BackendOptions online;             // the backend (default: none) and its settings
   bool summaryOnly = false;          // write only the summary line
   std::string command = "sim";       // the subcommand named in error lines (play runs headless)
   // The first option text the command line could not read, as the one line to report.

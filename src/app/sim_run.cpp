@@ -98,6 +98,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   startup.scene = options.scene;
   startup.sceneListFile = options.sceneListFile;
   startup.prefsFile = options.prefsFile;
+  startup.online = options.online;
   startup.fixedFrameTime = options.dt;
   startup.seed = options.seed;
   startup.width = options.width;

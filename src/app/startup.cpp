@@ -6,8 +6,11 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/embedded_backend.h"
 #include "app/kinds.h"
 #include "platform/core/engine.h"
+#include "platform/log/log.h"
+#include "platform/net/curl_http_client.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/gl/render_host.h"
 #include "platform/scene/scene_list_file.h"
@@ -108,16 +111,91 @@ struct GameRun::TemporaryFile {
   }
 };
 
-// The implementations behind the engine's Services. Every run gets the null ones today; the
-// online implementations (the HTTP client with the embedded backend, sign-in, the advert
-// network) plug in here for RunKind::Play, while sim and shot keep the null ones.
+// The implementations behind the engine's Services: the null ones offline; online, the curl
+// client and the backend's address, with the embedded server when this run started it.
+// Sign-in and adverts are the null ones until their online forms land.
 struct GameRun::OwnedServices {
-  NullHttpClient http;
-  NullGameBackend backend;
+  ServiceSettings settings;
+  std::unique_ptr<EmbeddedBackend> embedded;
+  std::unique_ptr<HttpClient> http;
+  std::unique_ptr<GameBackend> backend;
   NullSignIn signIn;
   NullAdNetwork ads;
-  Services View() { return Services{&http, &backend, &signIn, &ads}; }
+
+  ~OwnedServices() {
+    http.reset();      // cancels the requests still running: nothing reaches the server after
+    embedded.reset();  // then the server stops
+  }
+  Services View() { return Services{http.get(), backend.get(), &signIn, &ads, &settings}; }
 };
+
+namespace {
+
+// What the input decides about the online services, found before anything is opened.
+struct ServicePlan {
+  ServiceSettingValues values;  // from the settings file
+  BackendChoice backend;
+  std::string serverDataDir;  // for BackendMode::Embedded
+};
+
+std::optional<std::string> PlanServices(const StartupOptions& options, ServicePlan& plan) {
+  std::string path = options.online.settingsFile;
+  bool missingIsEmpty = false;
+  if (path.empty() && options.kind == RunKind::Play) {
+    path = DefaultServiceSettingsPath();
+    missingIsEmpty = true;
+  }
+  std::string error;
+  if (!path.empty() && !ReadServiceSettingsFile(path, missingIsEmpty, plan.values, error)) {
+    return error;
+  }
+  if (options.online.backend) {
+    plan.backend = *options.online.backend;
+  } else if (options.kind == RunKind::Play) {
+    const auto url = plan.values.find("backendUrl");
+    plan.backend = url != plan.values.end()
+                       ? BackendChoice{BackendMode::Remote, TrimBaseUrl(url->second)}
+                       : BackendChoice{BackendMode::Embedded, {}};
+  }
+  if (plan.backend.mode == BackendMode::Embedded) {
+    plan.serverDataDir = options.online.serverDataDir.empty() ? DefaultServerDataDir()
+                                                              : options.online.serverDataDir;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<GameRun::OwnedServices> MakeServices(
+    const ServicePlan& plan, const std::shared_ptr<MainThreadQueue>& mainThread) {
+  auto services = std::make_unique<GameRun::OwnedServices>();
+  std::string url;
+  if (plan.backend.mode == BackendMode::Remote) {
+    url = plan.backend.url;
+    LogFormat("backend: {}", UrlForLog(url));
+  } else if (plan.backend.mode == BackendMode::Embedded) {
+    const auto clientId = plan.values.find("oauthClientId");
+    if (plan.serverDataDir.empty()) {
+      LogError(
+          "backend: no home folder for the embedded server's data (--server-data DIR names "
+          "one); the game goes on offline");
+    } else {
+      services->embedded = EmbeddedBackend::Connect(
+          plan.serverDataDir,
+          clientId != plan.values.end() ? clientId->second : std::string(kDefaultOAuthClientId));
+      if (services->embedded) url = services->embedded->Url();
+    }
+  }
+  services->settings = ResolveServiceSettings(plan.values, url);
+  if (url.empty()) {
+    services->http = std::make_unique<NullHttpClient>();
+    services->backend = std::make_unique<NullGameBackend>();
+  } else {
+    services->http = std::make_unique<CurlHttpClient>(mainThread);
+    services->backend = std::make_unique<FixedGameBackend>(url);
+  }
+  return services;
+}
+
+}  // namespace
 
 GameRun::GameRun() = default;
 
@@ -128,13 +206,14 @@ GameRun::~GameRun() {
 
 namespace {
 
-// Registers the kinds, finds the scene and checks its file.
+// Registers the kinds, finds the scene and checks its file, reads the service settings.
 std::optional<std::string> Prepare(const StartupOptions& options, SceneList& list,
-                                   SceneChoice& choice) {
+                                   SceneChoice& choice, ServicePlan& plan) {
   RegisterAllKinds();
   std::string error;
   if (!ChooseScene(options.scene, options.sceneListFile, list, choice, error)) return error;
-  return CheckSceneFile(choice.file);
+  if (auto bad = CheckSceneFile(choice.file)) return bad;
+  return PlanServices(options, plan);
 }
 
 }  // namespace
@@ -142,7 +221,12 @@ std::optional<std::string> Prepare(const StartupOptions& options, SceneList& lis
 std::optional<std::string> CheckStartup(const StartupOptions& options) {
   SceneList list;
   SceneChoice choice;
-  return Prepare(options, list, choice);
+  ServicePlan plan;
+  return Prepare(options, list, choice, plan);
+}
+
+const ServiceSettings& GameRun::Settings() const {
+  return services_->settings;
 }
 
 std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupProblem& problem) {
@@ -150,7 +234,8 @@ std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupPr
   // Everything the input decides, before anything is opened.
   SceneList list;
   SceneChoice choice;
-  if (auto bad = Prepare(options, list, choice)) {
+  ServicePlan plan;
+  if (auto bad = Prepare(options, list, choice, plan)) {
     problem.line = *bad;
     return nullptr;
   }
@@ -164,13 +249,15 @@ std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupPr
   }
   run->prefs_ = std::make_unique<PrefsStore>(prefsPath);
   run->prefs_->Load();
-  run->services_ = std::make_unique<OwnedServices>();
 
   EngineSettings settings;
   settings.fixedFrameTime = options.fixedFrameTime;
   settings.seed = options.seed;
   run->engine_ = std::make_unique<Engine>(settings);
   Engine& engine = *run->engine_;
+  // The services answer through the engine's main-thread queue; the embedded server starts
+  // here, before the first scene.
+  run->services_ = MakeServices(plan, engine.MainThreadShared());
   engine.SetPrefs(run->prefs_.get());
   engine.SetServices(run->services_->View());
   engine.SetSceneList(list);

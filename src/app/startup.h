@@ -1,6 +1,7 @@
-// The one start-up path of `play`, `sim` and `shot`: kinds registered, the scene found and
-// checked, preferences, the engine with its seed, services, scene list and loader, the input
-// source, the window and render backend (or the null renderer), then the first scene.
+// The one start-up path of `play`, `sim` and `shot`: kinds registered, the scene and the
+// service settings found and checked, preferences, the engine with its seed, the services (the
+// embedded backend started for play), scene list and loader, the input source, the window and
+// render backend (or the null renderer), then the first scene.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backend_options.h"
 #include "platform/core/scene_list.h"
 #include "platform/input/scripted_input.h"
 
@@ -17,6 +19,7 @@ namespace lapdash {
 class Engine;
 class PrefsStore;
 class RenderHost;
+struct ServiceSettings;
 struct Services;
 
 // Which subcommand starts: it decides the preferences and services a run gets by default.
@@ -47,6 +50,10 @@ struct StartupOptions {
   bool offscreen = false;
   bool fullscreen = false;
   std::vector<double> tapTimes;  // scripted Space taps, seconds of game time
+  // The online services. backend unset: play uses the settings file's backendUrl or else the
+  // embedded server, sim and shot none. settingsFile empty: the player's for play (a missing
+  // one is no settings), none for sim and shot. serverDataDir empty: DefaultServerDataDir().
+  BackendOptions online;
 };
 
 // Why a run did not start: one line, and whether it was the input's fault (status 2) or the
@@ -72,7 +79,9 @@ bool ChooseScene(const std::string& scene, const std::string& sceneListFile, Sce
 std::optional<std::string> CheckStartup(const StartupOptions& options);
 
 // One started run; it owns, in this order, the preferences store, the services, the engine and
-// the window, and ends them in reverse.
+// the window, and ends them in reverse: the window, the engine (its last calls may still send
+// requests), then the services — the HTTP client, cancelling what still runs, and last the
+// embedded server.
 class GameRun {
  public:
   // Builds the run and loads its first scene. Everything the input decides is checked before
@@ -83,6 +92,9 @@ class GameRun {
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
 
+  // The implementations behind the engine's Services (startup.cpp).
+  struct OwnedServices;
+
   // The engine.
   Engine& GetEngine() { return *engine_; }
   // The window, or null for a headless run.
@@ -91,10 +103,11 @@ class GameRun {
   PrefsStore& Prefs() { return *prefs_; }
   // The scripted input of a headless run (add presses before the first frame), or null.
   ScriptedInput* Script() { return script_; }
+  // The service settings the run resolved (empty addresses when it is offline).
+  const ServiceSettings& Settings() const;
 
  private:
   struct TemporaryFile;
-  struct OwnedServices;
   GameRun();
 
   std::unique_ptr<TemporaryFile> temporaryPrefs_;

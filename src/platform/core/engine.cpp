@@ -31,6 +31,7 @@ Engine::~Engine() {
 void Engine::Frame() {
   ReadClock();
   PollInput();
+  RunMainThreadCalls();
   ApplySceneLoadRequest();
   RunPhysicsSteps();
   RunStartCalls();
@@ -70,6 +71,10 @@ void Engine::PollInput() {
   if (inputSource_) inputSource_->Poll(input_, time_.time);
   for (std::size_t i = 0; i < systems_.size(); ++i)
     systems_[i]->OnInput(input_);
+}
+
+void Engine::RunMainThreadCalls() {
+  mainThread_->RunPending();
 }
 
 void Engine::ApplySceneLoadRequest() {

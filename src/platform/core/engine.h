@@ -14,6 +14,7 @@
 
 #include "platform/core/delayed_calls.h"
 #include "platform/core/engine_system.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene_list.h"
@@ -158,6 +159,12 @@ class Engine {
   const Services& GetServices() const { return services_; }
   // Sets the services the game reaches (not owned; they must outlive the engine's frames).
   void SetServices(const Services& services) { services_ = services; }
+  // The calls other threads hand to the main thread (the HTTP client's completions); the
+  // frame runs them in its RunMainThreadCalls phase.
+  MainThreadQueue& MainThread() { return *mainThread_; }
+  // The same queue, shared: for a worker that may outlive the engine (what it posts after the
+  // engine is gone is dropped unrun with the queue).
+  const std::shared_ptr<MainThreadQueue>& MainThreadShared() const { return mainThread_; }
 
   // ---- Preferences ----
 
@@ -179,6 +186,7 @@ class Engine {
   // The phases of one frame, in order.
   void ReadClock();
   void PollInput();
+  void RunMainThreadCalls();
   void ApplySceneLoadRequest();
   void RunPhysicsSteps();
   void RunStartCalls();
@@ -227,6 +235,7 @@ class Engine {
   PrefsStore* prefs_ = nullptr;
   Random random_;
   Services services_ = Services::Null();
+  std::shared_ptr<MainThreadQueue> mainThread_ = std::make_shared<MainThreadQueue>();
   bool quitDone_ = false;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace lapdash {
 
@@ -9,8 +10,19 @@ namespace lapdash {
 class GameBackend {
  public:
   virtual ~GameBackend() = default;
-  // The base URL requests go to ("http://127.0.0.1:PORT/"), empty when there is no server.
+  // The base URL requests go to ("http://127.0.0.1:PORT", no trailing slash: paths are
+  // appended with theirs), empty when there is no server.
   virtual std::string BaseUrl() const = 0;
+};
+
+// A server at a known address: the embedded one, or one the settings name.
+class FixedGameBackend : public GameBackend {
+ public:
+  explicit FixedGameBackend(std::string baseUrl) : baseUrl_(std::move(baseUrl)) {}
+  std::string BaseUrl() const override { return baseUrl_; }
+
+ private:
+  std::string baseUrl_;
 };
 
 // No server: the game keeps everything local.

@@ -1,5 +1,5 @@
-// HTTP as the game sees it: one request out, one answer back. A real client (and the embedded
-// backend it talks to) comes with the online features; headless runs and tests use the null one.
+// HTTP as the game sees it: one request out, one answer back. The real client is
+// CurlHttpClient (platform/net); headless runs and tests use the null one.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@ struct HttpRequest {
   std::string url;                                           // absolute, http:// or https://
   std::vector<std::pair<std::string, std::string>> headers;  // name, value
   std::string body;                                          // sent as is
+  double timeoutSeconds = 30;  // the whole request, connecting included; above 0
 };
 
 // The answer to one request. A request that got no answer at all (no network, refused, timed
@@ -28,15 +29,21 @@ struct HttpResponse {
   bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 
-// Sends requests.
+// Sends requests. Main thread only.
 class HttpClient {
  public:
   using Done = std::function<void(const HttpResponse&)>;
+  // A client destroyed with requests still running cancels them; their done is never called.
   virtual ~HttpClient() = default;
   // Sends request; done is called exactly once on the main thread, possibly before Send
-  // returns.
+  // returns (a real client calls it in a later frame). The component that sent may be gone by
+  // then: hold it by Ref.
   virtual void Send(const HttpRequest& request, Done done) = 0;
 };
+
+// url as log lines and error lines may show it: without its query and fragment (they may carry
+// a token) and without user credentials.
+std::string UrlForLog(const std::string& url);
 
 // The client of runs without a network: every request fails at once as a network failure.
 class NullHttpClient : public HttpClient {

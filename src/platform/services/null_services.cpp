@@ -2,9 +2,22 @@
 
 namespace lapdash {
 
+std::string UrlForLog(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  // Credentials sit between the scheme and an '@' before the path.
+  const std::size_t scheme = shown.find("://");
+  if (scheme != std::string::npos) {
+    const std::size_t hostStart = scheme + 3;
+    const std::size_t at = shown.find('@', hostStart);
+    if (at != std::string::npos && at < shown.find('/', hostStart))
+      shown.erase(hostStart, at + 1 - hostStart);
+  }
+  return shown;
+}
+
 void NullHttpClient::Send(const HttpRequest& request, Done done) {
   HttpResponse response;
-  response.error = "no network in this run (" + request.method + " " + request.url + ")";
+  response.error = "no network in this run (" + request.method + " " + UrlForLog(request.url) + ")";
   done(response);
 }
 
@@ -21,7 +34,8 @@ Services Services::Null() {
   static NullGameBackend backend;
   static NullSignIn signIn;
   static NullAdNetwork ads;
-  return Services{&http, &backend, &signIn, &ads};
+  static const ServiceSettings settings = ResolveServiceSettings({}, "");
+  return Services{&http, &backend, &signIn, &ads, &settings};
 }
 
 }  // namespace lapdash

@@ -52,11 +52,14 @@ TEST(EngineServicesTest, NullServicesAnswerThatNothingIsThere) {
   Engine engine;
   const Services& services = engine.GetServices();
   int answers = 0;
-  services.http->Send({"GET", "http://127.0.0.1/scores", {}, ""}, [&](const HttpResponse& r) {
+  HttpRequest request;
+  request.url = "http://127.0.0.1/scores?auth=SECRET";
+  services.http->Send(request, [&](const HttpResponse& r) {
     ++answers;
     EXPECT_FALSE(r.Ok());
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.error.find("SECRET"), std::string::npos) << "an error line shows no query";
   });
   services.signIn->Begin([&](const std::optional<SignedInPlayer>& player, const std::string& e) {
     ++answers;
@@ -70,6 +73,9 @@ TEST(EngineServicesTest, NullServicesAnswerThatNothingIsThere) {
   EXPECT_EQ(answers, 3) << "each null service answers once, at once";
   EXPECT_FALSE(services.signIn->Player().has_value());
   EXPECT_EQ(services.backend->BaseUrl(), "");
+  ASSERT_NE(services.settings, nullptr);
+  EXPECT_EQ(services.settings->backendUrl, "");
+  EXPECT_EQ(services.settings->authUrl, "") << "offline, no service has an address";
 }
 
 }  // namespace
