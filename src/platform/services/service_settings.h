@@ -23,13 +23,14 @@ struct ServiceSettings {
   std::string signInProviderUrl;  // the sign-in provider: /.well-known/openid-configuration
   std::string oauthClientId = std::string(kDefaultOAuthClientId);
   std::string adServerUrl;  // the advert server
-  // The advert units of the three formats, and the units shown while testing.
-  std::string bannerAdUnit = "banner";
-  std::string interstitialAdUnit = "interstitial";
-  std::string rewardedAdUnit = "rewarded";
-  std::string testBannerAdUnit = "test-banner";
-  std::string testInterstitialAdUnit = "test-interstitial";
-  std::string testRewardedAdUnit = "test-rewarded";
+  // The advert units of the three formats (the advert server's default production units), and
+  // the server's fixed test units, which always fill with test adverts.
+  std::string bannerAdUnit = "lapdash-pub-7304918265530417/2801436591";
+  std::string interstitialAdUnit = "lapdash-pub-7304918265530417/5913807264";
+  std::string rewardedAdUnit = "lapdash-pub-7304918265530417/8160275943";
+  std::string testBannerAdUnit = "lapdash-pub-0000000000000000/1000000001";
+  std::string testInterstitialAdUnit = "lapdash-pub-0000000000000000/1000000002";
+  std::string testRewardedAdUnit = "lapdash-pub-0000000000000000/1000000003";
 };
 
 // What a settings file set, by key (the field names above); a key not there keeps its default.
