@@ -557,8 +557,8 @@ void HouseAdNetwork::EnsureOverlay() {
   AddRect(label, {0, 1}, {0, 1}, {0, 1}, {30, -30}, {400, 60});
   o.label = &AddText(label, 40, TextAlignment::UpperLeft);
   SceneObject& countdown = engine_.CreateObject("Countdown", &full.GetTransform());
-  AddRect(countdown, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -40}, {600, 70});
-  o.countdown = &AddText(countdown, 48, TextAlignment::UpperCenter);
+  AddRect(countdown, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 150}, {700, 70});
+  o.countdown = &AddText(countdown, 48, TextAlignment::LowerCenter);
   SceneObject& close = engine_.CreateObject("Close", &full.GetTransform());
   o.close = &close;
   AddRect(close, {1, 1}, {1, 1}, {1, 1}, {-24, -24}, {120, 120});
