@@ -2,14 +2,15 @@
 # Builds the fuzz targets of the file readers (clang 14 + libFuzzer, with the address and
 # undefined-behaviour sanitizers) in build/fuzz and runs each for SECONDS on its seed corpus.
 #   scripts/fuzz.sh [TARGET|all] [SECONDS]     e.g. scripts/fuzz.sh prefs 300
-# Targets: scene_file prefab scene_list prefs anim_controller png ad_query ad_event ad_units ad_answer
-# (all: every one, in parallel).
+# Targets: scene_file prefab scene_list prefs anim_controller png service_settings ad_query ad_event
+# ad_units ad_answer (all: every one, in parallel).
 # New inputs the fuzzer finds go to build/fuzz/corpus/TARGET, crashes to build/fuzz/crashes/TARGET;
 # the seeds in fuzz/corpus/TARGET are only read. Not part of CI: runs take minutes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
-all=(scene_file prefab scene_list prefs anim_controller png ad_query ad_event ad_units ad_answer)
+all=(scene_file prefab scene_list prefs anim_controller png service_settings ad_query ad_event ad_units
+  ad_answer)
 which="${1:-all}"
 seconds="${2:-60}"
 if [ "$which" = all ]; then

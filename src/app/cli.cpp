@@ -31,7 +31,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                    "The preferences file (default: the player's)");
   play->add_option("--scenes", playOptions.sceneListFile,
                    "The scene list file (default: assets/scenes/scenes.json)");
-  AddBackendOptions(*play, playOptions.online, playOptions.badOption, "embedded");
+  AddBackendOptions(*play, playOptions.online, playOptions.badOption,
+                    "the settings file's backendUrl, else embedded");
   CLI::App* shot =
       app.add_subcommand("shot", "Render a scene after some game time into a PNG file");
   ShotOptions shotOptions;

@@ -174,7 +174,7 @@ std::unique_ptr<GameRun::OwnedServices> MakeServices(
   std::string url;
   if (plan.backend.mode == BackendMode::Remote) {
     url = plan.backend.url;
-    LogFormat("backend: {}", UrlForLog(url));
+    LogFormat("backend: using the server at {}", UrlForLog(url));
   } else if (plan.backend.mode == BackendMode::Embedded) {
     const auto clientId = plan.values.find("oauthClientId");
     if (plan.serverDataDir.empty()) {

@@ -5,13 +5,15 @@ namespace lapdash {
 void MainThreadQueue::Post(std::function<void()> call) {
   std::lock_guard lock(mutex_);
   pending_.push_back(std::move(call));
+  posted_.store(true, std::memory_order_release);
 }
 
 std::size_t MainThreadQueue::RunPending() {
+  if (!posted_.load(std::memory_order_acquire)) return 0;
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(mutex_);
-    if (pending_.empty()) return 0;
+    posted_.store(false, std::memory_order_relaxed);
     batch.swap(pending_);
   }
   // Run outside the lock: a call may post again (or another thread may) without waiting.

@@ -3,6 +3,7 @@
 // thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,8 @@ class MainThreadQueue {
  private:
   mutable std::mutex mutex_;
   std::vector<std::function<void()>> pending_;
+  // Whether pending_ may hold calls: a frame with nothing posted costs one atomic load.
+  std::atomic<bool> posted_{false};
 };
 
 }  // namespace lapdash

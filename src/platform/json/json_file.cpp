@@ -21,6 +21,37 @@ void LineAndColumn(std::string_view text, std::size_t offset, int& line, int& co
 
 namespace {
 
+// Where the parser's quote of the bad token ends in its message: the message ends with the
+// quote, or with "; expected " and one of the parser's token names (which quote too). The
+// token itself may hold any text, "'; expected " included, so only the message's end tells.
+std::size_t QuoteEnd(std::string_view message, std::size_t quoteStart) {
+  static constexpr std::string_view kTokenNames[] = {"'[', '{', or a literal",
+                                                     "end of input",
+                                                     "'['",
+                                                     "'{'",
+                                                     "']'",
+                                                     "'}'",
+                                                     "':'",
+                                                     "','",
+                                                     "true literal",
+                                                     "false literal",
+                                                     "null literal",
+                                                     "string literal",
+                                                     "number literal",
+                                                     "<parse error>",
+                                                     "<uninitialized>",
+                                                     "unknown token"};
+  for (std::string_view name : kTokenNames) {
+    const std::size_t suffix = std::string_view("'; expected ").size() + name.size();
+    if (message.size() >= quoteStart + suffix &&
+        message.substr(message.size() - suffix, suffix - name.size()) == "'; expected " &&
+        message.ends_with(name)) {
+      return message.size() - suffix;
+    }
+  }
+  return message.empty() ? 0 : message.size() - 1;
+}
+
 // The position and reason of a parse error of the JSON parser: byte is its count of bytes read
 // (the bad one included), what its message.
 JsonParseFailure FailureAt(std::string_view text, std::size_t byte, std::string_view what) {
@@ -45,9 +76,7 @@ JsonParseFailure FailureAt(std::string_view text, std::size_t byte, std::string_
   // end, where the fault is.
   const std::string_view quote = "last read: '";
   const std::size_t quoted = failure.message.find(quote);
-  // The quote ends the message, or comes before "; expected ..." (which quotes tokens too).
-  std::size_t close = failure.message.find("'; expected ", quoted);
-  if (close == std::string::npos) close = failure.message.size() - 1;
+  const std::size_t close = QuoteEnd(failure.message, quoted + quote.size());
   if (quoted != std::string::npos && close > quoted + quote.size() &&
       failure.message[close] == '\'') {
     const std::size_t from = quoted + quote.size();

@@ -28,7 +28,7 @@ struct HttpClientLimits {
 // run on the main thread.
 class CurlHttpClient : public HttpClient {
  public:
-  // A client posting its answers to mainThread (Engine::MainThreadShared()).
+  // A client posting its answers to mainThread (Engine::MainThreadShared(); not null).
   explicit CurlHttpClient(std::shared_ptr<MainThreadQueue> mainThread,
                           HttpClientLimits limits = {});
   ~CurlHttpClient() override;

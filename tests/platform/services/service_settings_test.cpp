@@ -116,6 +116,13 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
       {"Malformed", "{\"authUrl\": }",
        "s.json:1:13: malformed JSON: syntax error while parsing value - unexpected '}'; expected "
        "'[', '{', or a literal"},
+      // The parser quotes the bad token, which may hold the very words its message goes on
+      // with: only the token's end is kept, whatever it holds.
+      {"ExpectedInsideToken",
+       "{\"authUrl\": \"'; expected " + std::string(200, 'x') + "'; expected ']'\n\"}",
+       "s.json:1:241: malformed JSON: syntax error while parsing value - invalid string: control "
+       "character U+000A (LF) must be escaped to \\u000A or \\n; last read: '..." +
+           std::string(17, 'x') + "'; expected ']'<U+000A>'"},
       {"NotAnObject", "[\"http://x\"]",
        "s.json: the settings must be a JSON object of strings (got [\"http://x\"])"},
       {"UnknownKey", R"({"backendURL": "http://x"})",
