@@ -1,5 +1,6 @@
 #include "server/ads/ad_catalog.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "server/ads/ad_request.h"
@@ -57,14 +58,16 @@ std::string String(const json& value, const std::string& where) {
 }
 
 int Integer(const json& value, const std::string& where, int lowest, int highest) {
-  const std::string range = std::to_string(lowest) + " to " + std::to_string(highest);
-  if (!value.is_number_integer()) throw Bad{where, "must be a whole number from " + range};
+  // Numbers above the signed range are read as unsigned ones: compare those apart.
   const bool inRange =
       value.is_number_unsigned()
-          ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(highest)
-          : value.get<std::int64_t>() >= lowest && value.get<std::int64_t>() <= highest;
-  if (!inRange || value.get<std::int64_t>() < lowest) {
-    throw Bad{where, "must be a whole number from " + range};
+          ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(lowest, 0)) &&
+                value.get<std::uint64_t>() <= static_cast<std::uint64_t>(highest)
+          : value.is_number_integer() && value.get<std::int64_t>() >= lowest &&
+                value.get<std::int64_t>() <= highest;
+  if (!inRange) {
+    throw Bad{where, "must be a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest)};
   }
   return static_cast<int>(value.get<std::int64_t>());
 }
