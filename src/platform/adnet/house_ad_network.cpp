@@ -177,6 +177,22 @@ UiText& AddText(SceneObject& object, float size, TextAlignment alignment) {
   return text;
 }
 
+// The largest picture side decoded: a few kilobytes of PNG can claim gigabytes of pixels.
+constexpr std::uint32_t kMaxPictureSide = 4096;
+
+// Whether a PNG's header claims a size the network decodes (a body too short or not a PNG is
+// left to the decoder's own checks).
+bool PictureSizeFits(const std::string& png) {
+  if (png.size() < 24) return true;
+  const auto read = [&png](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = (value << 8) | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  return read(16) <= kMaxPictureSide && read(20) <= kMaxPictureSide;
+}
+
 void SetActiveIfChanged(SceneObject* object, bool active) {
   if (object && object->ActiveSelf() != active) object->SetActive(active);
 }
@@ -368,6 +384,10 @@ void HouseAdNetwork::FetchPictures(const std::shared_ptr<HouseAd>& ad, std::uint
              "picture " + UrlForLog(url) + ": " +
                  (response.status == 0 ? response.error
                                        : "the server answered " + std::to_string(response.status)));
+        return;
+      }
+      if (!PictureSizeFits(response.body)) {
+        Fail(live, "picture " + UrlForLog(url) + ": larger than 4096 x 4096 pixels");
         return;
       }
       auto image = std::make_shared<Image>();
