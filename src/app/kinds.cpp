@@ -1,7 +1,9 @@
 #include "app/kinds.h"
 
+#include "ads/ad_manager.h"
 #include "ai/ai_register.h"
 #include "app/dev/dev_kinds.h"
+#include "platform/adnet/house_ad_network.h"
 #include "platform/anim/anim_register.h"
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
@@ -20,6 +22,8 @@ void RegisterAllKinds() {
   RegisterRunnerLookKind();
   RegisterRunnerKinds();
   RegisterAiKinds();
+  RegisterAdNetworkKinds();
+  RegisterAdsKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

@@ -131,6 +131,12 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
   command.add_option("--scenes", options.sceneListFile,
                      "The scene list file (default: assets/scenes/scenes.json)");
   command.add_flag("--summary", options.summaryOnly, "Write only the summary line");
+  command.add_flag("--ads-autoplay", options.adsAutoplay,
+                   "Advert shows finish by themselves after their length, as if watched to the "
+                   "end and closed");
+  command.add_flag("--realtime", options.realtime,
+                   "Pace the frames to the wall clock (one --dt of real time each), so that the "
+                   "online services' answers arrive as they would in play");
   AddBackendOptions(command, options.online, options.badOption, "off");
 }
 

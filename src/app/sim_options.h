@@ -42,6 +42,8 @@ struct SimOptions {
   std::string sceneListFile;         // the scene list; empty: the game's scene list
   BackendOptions online;             // the backend (default: none) and its settings
   bool summaryOnly = false;          // write only the summary line
+  bool adsAutoplay = false;          // advert shows finish by themselves after their length
+  bool realtime = false;             // each frame waits for its dt of wall-clock time
   std::string command = "sim";       // the subcommand named in error lines (play runs headless)
   // The first option text the command line could not read, as the one line to report.
   std::optional<std::string> badOption;

@@ -1,6 +1,8 @@
 #include "app/sim_run.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "app/error_line.h"
@@ -104,6 +106,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   startup.width = options.width;
   startup.height = options.height;
   startup.tapTimes = options.tapTimes;
+  startup.adsAutoplay = options.adsAutoplay;
   StartupProblem problem;
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
@@ -134,7 +137,13 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<std::pair<std::string, nlohmann::json>> values;
   values.reserve(watches.size());
   int taps = 0;
+  const auto wallStart = std::chrono::steady_clock::now();
   for (std::int64_t frame = 0; frame < frames; ++frame) {
+    if (options.realtime) {
+      std::this_thread::sleep_until(
+          wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(options.dt * static_cast<double>(frame))));
+    }
     engine.Frame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;

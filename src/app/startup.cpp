@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/embedded_backend.h"
 #include "app/kinds.h"
+#include "platform/adnet/house_ad_network.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/net/curl_http_client.h"
@@ -113,20 +115,22 @@ struct GameRun::TemporaryFile {
 
 // The implementations behind the engine's Services: the null ones offline; online, the curl
 // client and the backend's address, with the embedded server when this run started it.
-// Sign-in and adverts are the null ones until their online forms land.
+// Sign-in is the null one until its online form lands. Online, the adverts come from the house
+// network, which lives in the engine (it draws with the engine's objects).
 struct GameRun::OwnedServices {
   ServiceSettings settings;
   std::unique_ptr<EmbeddedBackend> embedded;
   std::unique_ptr<HttpClient> http;
   std::unique_ptr<GameBackend> backend;
   NullSignIn signIn;
-  NullAdNetwork ads;
+  NullAdNetwork nullAds;
+  AdNetwork* ads = &nullAds;
 
   ~OwnedServices() {
     http.reset();      // cancels the requests still running: nothing reaches the server after
     embedded.reset();  // then the server stops
   }
-  Services View() { return Services{http.get(), backend.get(), &signIn, &ads, &settings}; }
+  Services View() { return Services{http.get(), backend.get(), &signIn, ads, &settings}; }
 };
 
 namespace {
@@ -258,6 +262,14 @@ std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupPr
   // The services answer through the engine's main-thread queue; the embedded server starts
   // here, before the first scene.
   run->services_ = MakeServices(plan, engine.MainThreadShared());
+  if (!run->services_->settings.adServerUrl.empty()) {
+    HouseAdNetwork& ads = HouseAdNetwork::Of(engine);
+    HouseAdOptions adOptions;
+    const char* autoplay = std::getenv("LAPDASH_ADS_AUTOPLAY");
+    adOptions.autoplay = options.adsAutoplay || (autoplay && std::string(autoplay) == "1");
+    ads.SetOptions(adOptions);
+    run->services_->ads = &ads;
+  }
   engine.SetPrefs(run->prefs_.get());
   engine.SetServices(run->services_->View());
   engine.SetSceneList(list);

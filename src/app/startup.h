@@ -54,6 +54,9 @@ struct StartupOptions {
   // embedded server, sim and shot none. settingsFile empty: the player's for play (a missing
   // one is no settings), none for sim and shot. serverDataDir empty: DefaultServerDataDir().
   BackendOptions online;
+  // Advert shows finish by themselves after their length (also LAPDASH_ADS_AUTOPLAY=1), so a
+  // headless run watches them to their end.
+  bool adsAutoplay = false;
 };
 
 // Why a run did not start: one line, and whether it was the input's fault (status 2) or the

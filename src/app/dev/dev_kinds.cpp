@@ -1,5 +1,6 @@
 #include "app/dev/dev_kinds.h"
 
+#include "app/dev/ad_demo.h"
 #include "app/dev/blinker.h"
 #include "app/dev/countdown.h"
 #include "app/dev/dev_runner.h"
@@ -14,6 +15,7 @@ void RegisterDevKinds() {
   RegisterLauncherKind();
   RegisterCountdownKind();
   RegisterDevRunnerKind();
+  RegisterAdDemoKind();
 }
 
 }  // namespace lapdash

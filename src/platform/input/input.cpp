@@ -9,6 +9,7 @@ void Input::BeginFrame() {
   pointerDown_ = false;
   pointerUp_ = false;
   pointerClaimed_ = false;
+  tapsClaimed_ = false;
   textTyped_.clear();
 }
 

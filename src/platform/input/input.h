@@ -33,11 +33,11 @@ class Input {
   // UTF-8 text typed in this frame (text input events), in typing order.
   const std::string& TextTyped() const { return textTyped_; }
   // The primary pointer went down in this frame and the UI did not take the press.
-  bool PointerTap() const { return pointerDown_ && !pointerClaimed_; }
+  bool PointerTap() const { return pointerDown_ && !pointerClaimed_ && !tapsClaimed_; }
   // Whether the UI took this frame's pointer press (it landed on a control or a panel).
   bool PointerClaimed() const { return pointerClaimed_; }
   // The tap: the Space key went down, or the primary pointer went down off the UI, in this frame.
-  bool Tap() const { return GetKeyDown(Key::Space) || PointerTap(); }
+  bool Tap() const { return !tapsClaimed_ && (GetKeyDown(Key::Space) || PointerTap()); }
 
   // Clears the per-frame events; held states stay. Called at the start of the input phase.
   void BeginFrame();
@@ -56,6 +56,11 @@ class Input {
   // The UI takes this frame's pointer press, in the input phase before any game code runs: it is
   // no tap for the game.
   void ClaimPointer() { pointerClaimed_ = pointerDown_; }
+  // Something covering the whole game (a full-screen advert) takes this frame's Space and
+  // pointer presses, in the input phase: neither is a tap for the game.
+  void ClaimTaps() { tapsClaimed_ = true; }
+  // Whether ClaimTaps was called in this frame.
+  bool TapsClaimed() const { return tapsClaimed_; }
 
  private:
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }
@@ -65,6 +70,7 @@ class Input {
   bool pointerHeld_ = false;
   bool pointerUp_ = false;
   bool pointerClaimed_ = false;
+  bool tapsClaimed_ = false;
   float pointerX_ = 0.0f;
   float pointerY_ = 0.0f;
   std::string textTyped_;

@@ -25,8 +25,53 @@ void NullSignIn::Begin(Done done) {
   done(std::nullopt, "sign-in is not available in this run");
 }
 
-void NullAdNetwork::Show(AdKind, Done done) {
-  done(AdOutcome::NotFilled);
+namespace {
+
+class NullBanner : public BannerView {
+ public:
+  void LoadAd(const AdRequest&) override { OnAdFailedToLoad.Raise(kNoAdNetwork); }
+  bool IsLoaded() const override { return false; }
+  void Show() override {}
+  void Hide() override {}
+  void Destroy() override {}
+};
+
+class NullInterstitial : public InterstitialAd {
+ public:
+  void LoadAd(const AdRequest&) override { OnAdFailedToLoad.Raise(kNoAdNetwork); }
+  bool IsLoaded() const override { return false; }
+  void Show() override {}
+  void Destroy() override {}
+};
+
+class NullRewarded : public RewardedVideoAd {
+ public:
+  void LoadAd(const AdRequest&, const std::string&) override {
+    OnAdFailedToLoad.Raise(kNoAdNetwork);
+  }
+  bool IsLoaded() const override { return false; }
+  void Show() override {}
+};
+
+}  // namespace
+
+NullAdNetwork::NullAdNetwork() : rewarded_(std::make_unique<NullRewarded>()) {}
+NullAdNetwork::~NullAdNetwork() = default;
+
+void NullAdNetwork::Initialize(std::function<void()> done) {
+  if (done) done();
+}
+
+std::unique_ptr<BannerView> NullAdNetwork::MakeBanner(const std::string&, AdSize, AdPosition) {
+  return std::make_unique<NullBanner>();
+}
+
+std::unique_ptr<InterstitialAd> NullAdNetwork::MakeInterstitial(const std::string&) {
+  return std::make_unique<NullInterstitial>();
+}
+
+RewardedVideoAd& NullAdNetwork::Rewarded() {
+  return *rewarded_;
 }
 
 Services Services::Null() {

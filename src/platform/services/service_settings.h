@@ -23,8 +23,8 @@ struct ServiceSettings {
   std::string signInProviderUrl;  // the sign-in provider: /.well-known/openid-configuration
   std::string oauthClientId = std::string(kDefaultOAuthClientId);
   std::string adServerUrl;  // the advert server
-  // The advert units of the three formats, and the units shown while testing.
-  // The defaults are the house advert server's own units (docs/backend.md).
+  // The advert units of the three formats (the advert server's default production units), and
+  // the server's fixed test units, which always fill with test adverts.
   std::string bannerAdUnit = "lapdash-pub-7304918265530417/2801436591";
   std::string interstitialAdUnit = "lapdash-pub-7304918265530417/5913807264";
   std::string rewardedAdUnit = "lapdash-pub-7304918265530417/8160275943";

@@ -1,8 +1,10 @@
 // A UI image: a sprite (or a solid rectangle) tinted by its colour.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/res/image.h"
 #include "platform/ui/ui_graphic.h"
 
 namespace lapdash {
@@ -19,6 +21,14 @@ class UiImage : public UiGraphic {
   void SetSprite(const std::string& path) { sprite = path; }
   // The sprite's resource path.
   const std::string& Sprite() const { return sprite; }
+  // Shows pixels game code decoded itself (a downloaded picture) instead of the sprite; null
+  // goes back to the sprite. The image is kept while it is shown.
+  void SetPicture(std::shared_ptr<const Image> picture) { picture_ = std::move(picture); }
+  // The pixels SetPicture gave, or null.
+  const Image* Picture() const { return picture_.get(); }
+
+ private:
+  std::shared_ptr<const Image> picture_;
 };
 
 // Registers the "Image" kind.

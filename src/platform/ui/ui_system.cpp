@@ -213,7 +213,9 @@ void UiSystem::EmitElement(const Element& e) {
       quad.x1 = e.box.x1;
       quad.y1 = e.box.y1;
       quad.color = color;
-      quad.image = e.image->sprite.empty() ? nullptr : SpriteImage(e.image->sprite);
+      quad.image = e.image->Picture()        ? e.image->Picture()
+                   : e.image->sprite.empty() ? nullptr
+                                             : SpriteImage(e.image->sprite);
       if (quad.image && e.image->preserveAspect && quad.image->width > 0 &&
           quad.image->height > 0 && e.box.Width() > 0 && e.box.Height() > 0) {
         // The largest rectangle of the sprite's shape that fits, centred.

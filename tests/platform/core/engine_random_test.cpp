@@ -66,10 +66,14 @@ TEST(EngineServicesTest, NullServicesAnswerThatNothingIsThere) {
     EXPECT_FALSE(player.has_value());
     EXPECT_FALSE(e.empty());
   });
-  services.ads->Show(AdKind::Rewarded, [&](AdOutcome outcome) {
+  RewardedVideoAd& rewarded = services.ads->Rewarded();
+  rewarded.OnAdFailedToLoad.Add(&answers, [&](const std::string& why) {
     ++answers;
-    EXPECT_EQ(outcome, AdOutcome::NotFilled);
+    EXPECT_FALSE(why.empty());
   });
+  rewarded.LoadAd(AdRequest{}, "rewarded");
+  rewarded.OnAdFailedToLoad.Remove(&answers);
+  EXPECT_FALSE(rewarded.IsLoaded());
   EXPECT_EQ(answers, 3) << "each null service answers once, at once";
   EXPECT_FALSE(services.signIn->Player().has_value());
   EXPECT_EQ(services.backend->BaseUrl(), "");

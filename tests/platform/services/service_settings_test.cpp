@@ -21,7 +21,8 @@ TEST(ServiceSettingsTest, EveryAddressDefaultsToTheBackendsAndTheFileOverridesEa
   EXPECT_EQ(online.signInProviderUrl, "http://127.0.0.1:4000/oidc");
   EXPECT_EQ(online.adServerUrl, "http://127.0.0.1:4000/ads/v1");
   EXPECT_EQ(online.oauthClientId, "lapdash-game");
-  EXPECT_EQ(online.testRewardedAdUnit, "lapdash-pub-0000000000000000/1000000003");
+  EXPECT_EQ(online.testRewardedAdUnit, "lapdash-pub-0000000000000000/1000000003")
+      << "the advert server's fixed test unit";
 
   const ServiceSettingValues file = {{"authUrl", "https://auth.example.org/v2"},
                                      {"backendUrl", "https://ignored.example.org"},
