@@ -121,24 +121,12 @@ std::unique_ptr<JwksKeys> JwksKeys::Parse(std::string_view jwks, std::string& er
 }
 
 bool JwksKeys::Verify(std::string_view token, nlohmann::json& claims, std::string& why) const {
-  nlohmann::json header;
-  if (!DecodeJwt(token, header, claims, why)) return false;
-  const auto alg = header.find("alg");
-  const auto kid = header.find("kid");
-  if (alg == header.end() || !alg->is_string() || *alg != "RS256" || kid == header.end() ||
-      !kid->is_string()) {
-    why = "the token is not signed with RS256 by a known key";
-    return false;
-  }
-  const auto lastDot = token.rfind('.');
+  std::string kid;
   std::string signature;
-  if (!Base64UrlDecode(token.substr(lastDot + 1), signature)) {
-    why = "the token's signature is malformed";
-    return false;
-  }
+  if (!ReadRs256Jwt(token, claims, kid, signature, why)) return false;
   for (const auto& key : keys_) {
-    if (key->id != kid->get<std::string>()) continue;
-    if (!Rs256Verify(key->pkey.get(), token.substr(0, lastDot), signature)) {
+    if (key->id != kid) continue;
+    if (!Rs256Verify(key->pkey.get(), token.substr(0, token.rfind('.')), signature)) {
       why = "the token's signature is wrong";
       return false;
     }

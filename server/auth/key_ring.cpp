@@ -232,13 +232,12 @@ bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signatu
   return ok;
 }
 
-bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string& why) const {
+bool ReadRs256Jwt(std::string_view token, nlohmann::json& claims, std::string& kid,
+                  std::string& signature, std::string& why) {
   nlohmann::json header;
   if (!DecodeJwt(token, header, claims, why)) return false;
-  // Only the one algorithm is ever accepted, so "none" or an HMAC with the public key as
-  // secret cannot pass.
-  // (Each member's type is checked before it is read: a number for "alg" must be a refusal, not
-  // a thrown type error.)
+  // Each member's type is checked before it is read: a number for "alg" must be a refusal,
+  // not a thrown type error.
   const auto alg = header.find("alg");
   const auto kidIt = header.find("kid");
   if (alg == header.end() || !alg->is_string() || *alg != "RS256" || kidIt == header.end() ||
@@ -246,17 +245,22 @@ bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string
     why = "the token is not signed with RS256 by a known key";
     return false;
   }
-  const std::string kid = kidIt->get<std::string>();
-  const auto lastDot = token.rfind('.');
-  std::string signature;
-  if (!Base64UrlDecode(token.substr(lastDot + 1), signature)) {
+  kid = kidIt->get<std::string>();
+  if (!Base64UrlDecode(token.substr(token.rfind('.') + 1), signature)) {
     why = "the token's signature is malformed";
     return false;
   }
+  return true;
+}
+
+bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string& why) const {
+  std::string kid;
+  std::string signature;
+  if (!ReadRs256Jwt(token, claims, kid, signature, why)) return false;
   std::shared_lock lock(mutex_);
   for (const auto& key : keys_) {
     if (key->id != kid) continue;
-    if (!Rs256Verify(key->pkey.get(), token.substr(0, lastDot), signature)) {
+    if (!Rs256Verify(key->pkey.get(), token.substr(0, token.rfind('.')), signature)) {
       why = "the token's signature is wrong";
       return false;
     }

@@ -57,4 +57,10 @@ bool DecodeJwt(std::string_view token, nlohmann::json& header, nlohmann::json& c
 // Whether signature is input's RS256 (PKCS#1 v1.5, SHA-256) signature by key (public or private).
 bool Rs256Verify(EVP_PKEY* key, std::string_view input, std::string_view signature);
 
+// Reads a compact JWT for an RS256 check: its claims, the key id its header names and the
+// signature's bytes (the signed part is the token up to its last dot). Only RS256 is accepted,
+// so "none" or an HMAC keyed with a public key cannot pass; false with why set otherwise.
+bool ReadRs256Jwt(std::string_view token, nlohmann::json& claims, std::string& kid,
+                  std::string& signature, std::string& why);
+
 }  // namespace lapdash::server::auth
