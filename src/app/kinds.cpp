@@ -8,6 +8,7 @@
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
 #include "platform/ui/ui_register.h"
+#include "race/race_register.h"
 #include "runner/runner_look.h"
 #include "runner/runner_register.h"
 
@@ -24,6 +25,7 @@ void RegisterAllKinds() {
   RegisterAiKinds();
   RegisterAdNetworkKinds();
   RegisterAdsKinds();
+  RegisterRaceKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

@@ -1,0 +1,40 @@
+// MenuManager: the race end of a level scene. Decides the player's result from the first rank
+// label, applies the three-wins rule to the saved progress and shows the end panel.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+namespace lapdash {
+
+class SceneObject;
+class UiButton;
+class UiText;
+
+class MenuManager : public Component {
+ public:
+  static MenuManager* singleton;  // cache of GetSingleton
+
+  Ref<SceneObject> endGamePanel;    // shown by GameOver
+  std::vector<Ref<UiText>> lbText;  // the end panel's leaderboard, first place at 0
+  Ref<UiButton> nextLevelButton;
+  int oldPlayedCurrentLevel = 0;  // the win count before the last loss
+  bool lastWasFailed = false;     // the race that just ended was lost
+
+  // A fresh install starts at the first level.
+  void Start() override;
+  void OnDestroy() override;
+
+  // The race is over: win test, progress keys, end panel.
+  void GameOver();
+  // Counts a win on the frontier level; three pass it.
+  void CheckCurrentLevelPlayed();
+
+  static MenuManager* GetSingleton(Engine& engine);
+};
+
+void RegisterMenuManagerKind();
+
+}  // namespace lapdash

@@ -1,0 +1,19 @@
+#include "race/race_register.h"
+
+#include "ai/ai_register.h"
+#include "race/check_point.h"
+#include "race/menu_manager.h"
+#include "race/player_rank.h"
+#include "race/rank_manager.h"
+
+namespace lapdash {
+
+void RegisterRaceKinds() {
+  RegisterAiKinds();
+  RegisterPlayerRankKind();
+  RegisterCheckPointKinds();
+  RegisterRankManagerKind();
+  RegisterMenuManagerKind();
+}
+
+}  // namespace lapdash
