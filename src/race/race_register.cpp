@@ -2,6 +2,7 @@
 
 #include "ai/ai_register.h"
 #include "race/check_point.h"
+#include "race/game_manager.h"
 #include "race/menu_manager.h"
 #include "race/player_rank.h"
 #include "race/rank_manager.h"
@@ -14,6 +15,7 @@ void RegisterRaceKinds() {
   RegisterCheckPointKinds();
   RegisterRankManagerKind();
   RegisterMenuManagerKind();
+  RegisterGameManagerKind();
 }
 
 }  // namespace lapdash

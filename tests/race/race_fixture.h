@@ -12,11 +12,14 @@
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/res/resources.h"
 #include "platform/scene/engine_kinds.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/ui/ui_register.h"
 #include "platform/ui/ui_text.h"
 #include "race/check_point.h"
+#include "race/game_manager.h"
 #include "race/menu_manager.h"
 #include "race/player_rank.h"
 #include "race/race_register.h"
@@ -32,6 +35,8 @@ struct RaceSetup {
   int checkPoints = 2;  // checkpoints per lap, all under the RankManager
   int totalLap = 2;
   bool aiControllers = false;  // AI runners carry an AIController (the lapping test finds one)
+  bool gameManager = false;    // the level has its GameManager, "BG" and "StartText"
+  int sceneIndex = 1;          // the level's index in a list of twelve copies
 };
 
 class RaceTest : public ::testing::Test {
@@ -50,15 +55,15 @@ class RaceTest : public ::testing::Test {
     engine.SetPrefs(&prefs);
   }
 
-  // A level logs no error, except the bare AI runners' one line each (no mover: ignored).
-  void TearDown() override {
-    const std::size_t allowed = setup_.aiControllers ? setup_.runners.size() - 1 : 0;
-    EXPECT_EQ(errors_.lines.size(), allowed);
-  }
+  // A level logs no error, except the bare AI runners' one line each (no mover: ignored) and
+  // the background picture the test folder does not hold.
+  void TearDown() override { EXPECT_EQ(errors_.lines.size(), allowedErrors_); }
 
   // Builds the level as scene index 1 of a three-scene list and runs its first frame.
   void Build(const RaceSetup& setup) {
     setup_ = setup;
+    if (setup.aiControllers) allowedErrors_ += setup.runners.size() - 1;
+    if (setup.gameManager) allowedErrors_ += 1;
     std::string objects;
     auto add = [&](const std::string& entry) {
       if (!objects.empty()) objects += ",\n";
@@ -91,19 +96,32 @@ class RaceTest : public ::testing::Test {
     add(R"({"name": "FinishPoint", "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}}, {"type": "FinishPoint"}]})");
     add(R"({"id": 3, "name": "EndPanel", "active": false})");
     add(R"({"name": "Next", "parent": 3, "components": [{"type": "Button", "id": 4}]})");
+    if (setup.gameManager) {
+      add(R"({"name": "BG"})");
+      add(R"({"name": "StartText", "components": [{"type": "Text"}]})");
+      add(R"({"name": "GameManager", "components": [{"type": "GameManager"}]})");
+    }
     add(R"({"name": "Wall", "components": [{"type": "BoxCollider"}]})");
     add(R"({"name": "MenuManager", "components": [{"type": "MenuManager", "fields": {"endGamePanel": 3, "nextLevelButton": 4, "lbText": [)" +
         lbLabels + "]}}]}");
     const std::string file = folder_.Write("level.json", "{\"objects\": [\n" + objects + "\n]}");
     ASSERT_FALSE(CheckSceneFile(file).has_value()) << *CheckSceneFile(file);
     SceneList list;
-    list.scenes = {{"Menu", file}, {"N1", file}, {"N2", file}};
+    list.scenes.push_back({"Menu", file});
+    for (int i = 1; i < 12; ++i)
+      list.scenes.push_back({"N" + std::to_string(i), file});
     engine.SetSceneList(list);
     InstallSceneLoader(engine);
-    ASSERT_TRUE(engine.LoadSceneNow(1));
+    ASSERT_TRUE(engine.LoadSceneNow(setup.sceneIndex));
     engine.Frame();
     ranks = FindComponent<RankManager>(engine, "RankManager");
     menu = FindComponent<MenuManager>(engine, "MenuManager");
+  }
+
+  // Writes the names file the GameManager reads.
+  void WriteNames(const std::string& text) {
+    folder_.Write("Resources/yenibots.txt", text);
+    Resources::SetRoot(folder_.Dir());
   }
 
   Collider& ColliderOf(const std::string& name) { return *FindComponent<Collider>(engine, name); }
@@ -135,6 +153,7 @@ class RaceTest : public ::testing::Test {
   ErrorLines errors_;
   TempFolder folder_;
   RaceSetup setup_;
+  std::size_t allowedErrors_ = 0;
 
  protected:
   PrefsStore prefs;
