@@ -2,6 +2,7 @@
 // label, applies the three-wins rule to the saved progress and shows the end panel.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -11,6 +12,7 @@ namespace lapdash {
 
 class SceneObject;
 class UiButton;
+class UiImage;
 class UiText;
 
 class MenuManager : public Component {
@@ -31,6 +33,17 @@ class MenuManager : public Component {
   void GameOver();
   // Counts a win on the frontier level; three pass it.
   void CheckCurrentLevelPlayed();
+  // Fills the stage strip from the progress after the race.
+  void CheckStageStatus(UiImage* transition1, UiImage* transition2, UiImage* stage1,
+                        UiImage* stage2, UiImage* stage3, UiText* statusText);
+  // Loads the next scene from a passed level, else this level again (levelIndex is unused).
+  void HandleNextLevel(int levelIndex);
+  // Loads the active scene again.
+  void HandleReplay();
+  // Shows the rewarded video that gives back the wins the loss took.
+  void HandleRewardedAd();
+  // The rewarded video's reward: the wins come back, continue and next level show.
+  void RewardedReklamGosterildi(const std::string& type, double amount);
 
   static MenuManager* GetSingleton(Engine& engine);
 };

@@ -1,6 +1,7 @@
 #include "race/race_register.h"
 
 #include "ai/ai_register.h"
+#include "race/canvas_script.h"
 #include "race/check_point.h"
 #include "race/game_manager.h"
 #include "race/menu_manager.h"
@@ -16,6 +17,7 @@ void RegisterRaceKinds() {
   RegisterRankManagerKind();
   RegisterMenuManagerKind();
   RegisterGameManagerKind();
+  RegisterCanvasScriptKind();
 }
 
 }  // namespace lapdash

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_controller.h"
+#include "race/canvas_script.h"
 #include "race_fixture.h"
 
 namespace lapdash::testing {
@@ -136,6 +137,39 @@ TEST_F(Race, ContinuedCountdownResumesFromTheNumberOnScreen) {
     StepFrames(engine, kSecond);
     EXPECT_EQ(label->text, "");
   }
+}
+
+// The pause control during the countdown: nothing moves while paused, resume continues from
+// the number on screen; a pause during the league-and-level second only stops time.
+TEST_F(Race, PauseControlDuringTheCountdown) {
+  BuildWith({"Ada", "Bo"}, "X");
+  auto* canvas = FindComponent<CanvasScript>(engine, "Canvas");
+  StepFrames(engine, kSecond + 10);
+  ASSERT_EQ(label->text, "2");
+  canvas->PauseGame();
+  StepFrames(engine, 3 * kSecond);
+  EXPECT_EQ(label->text, "2");
+  canvas->ResumeGame();
+  StepFrames(engine, kSecond + 10);
+  EXPECT_EQ(label->text, "1");
+  canvas->PauseGame();  // again, inside the continued countdown
+  StepFrames(engine, 2 * kSecond);
+  canvas->ResumeGame();
+  EXPECT_EQ(engine.GetTime().timeScale, 0.0f);
+  StepFrames(engine, kSecond);
+  EXPECT_EQ(label->text, "GO!");
+  EXPECT_EQ(engine.GetTime().timeScale, 1.0f);
+
+  BuildWith({"Ada", "Bo"}, "X");
+  canvas = FindComponent<CanvasScript>(engine, "Canvas");
+  StepFrames(engine, 3 * kSecond + 10);
+  ASSERT_EQ(game->countDownCurrentIndex, -1);
+  canvas->PauseGame();
+  EXPECT_EQ(engine.GetTime().timeScale, 0.0f);
+  canvas->ResumeGame();
+  EXPECT_EQ(engine.GetTime().timeScale, 1.0f);
+  StepFrames(engine, kSecond);
+  EXPECT_EQ(label->text, "");
 }
 
 TEST_F(Race, ContinuedCountdownAfterTheStartChangesNothing) {

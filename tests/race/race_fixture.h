@@ -96,6 +96,15 @@ class RaceTest : public ::testing::Test {
     add(R"({"name": "FinishPoint", "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}}, {"type": "FinishPoint"}]})");
     add(R"({"id": 3, "name": "EndPanel", "active": false})");
     add(R"({"name": "Next", "parent": 3, "components": [{"type": "Button", "id": 4}]})");
+    add(R"({"id": 5, "name": "Stage", "parent": 3})");
+    for (const char* image : {"1", "2", "3", "Transition1", "Transition2"})
+      add(R"({"name": ")" + std::string(image) +
+          R"(", "parent": 5, "components": [{"type": "Image"}]})");
+    add(R"({"name": "Status", "parent": 5, "components": [{"type": "Text"}]})");
+    add(R"({"id": 6, "name": "Paused", "active": false})");
+    add(R"({"id": 7, "name": "Offer", "active": false})");
+    add(R"({"id": 8, "name": "Continue", "active": false})");
+    add(R"({"name": "Canvas", "components": [{"type": "CanvasScript", "fields": {"gamePaused": 6, "failRewardedVideoButton": 7, "rewardedContinueButton": 8}}]})");
     if (setup.gameManager) {
       add(R"({"name": "BG"})");
       add(R"({"name": "StartText", "components": [{"type": "Text"}]})");
