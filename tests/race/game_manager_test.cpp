@@ -21,6 +21,23 @@ TEST(NamesFile, QuotesGoSpacesAndEmptyNamesStay) {
     EXPECT_EQ(ParseNames(text), names) << text;
 }
 
+TEST(NamesFile, TheShippedListIsCleanAndLongEnough) {
+  Resources::SetRoot(std::string(LAPDASH_SOURCE_DIR) + "/assets");
+  const std::optional<std::string> text = Resources::LoadText("yenibots");
+  ASSERT_TRUE(text.has_value());
+  const std::vector<std::string> names = ParseNames(*text);
+  EXPECT_GE(names.size(), 40u);
+  for (const std::string& name : names) {
+    if (name.empty()) {
+      ADD_FAILURE() << "an empty name";
+      continue;
+    }
+    EXPECT_NE(name.front(), ' ') << name;
+    EXPECT_NE(name.back(), '\n') << name;
+    EXPECT_NE(name, "Player");
+  }
+}
+
 class Race : public RaceTest {
  protected:
   // A race with a GameManager, AI runners carrying AIController and the given names file.
