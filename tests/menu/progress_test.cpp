@@ -28,7 +28,9 @@ TEST(LevelNumbering, ScenesMapToLevelsLeaguesAndNames) {
     const int level = progress::LevelNumberOfScene(row.sceneIndex);
     EXPECT_EQ(level, row.levelNumber);
     EXPECT_EQ(progress::LeagueOfLevel(level), row.league);
-    if (level > 0) EXPECT_EQ(progress::LevelSceneName(level), row.sceneName);
+    if (level > 0) {
+      EXPECT_EQ(progress::LevelSceneName(level), row.sceneName);
+    }
   }
 }
 

@@ -66,11 +66,15 @@ TEST_F(RaceEnd, StageStripForEveryCase) {
       EXPECT_EQ(Status(), row.status);
       EXPECT_EQ(Green("Transition1"), row.link1);
       EXPECT_EQ(Green("Transition2"), row.link2);
-      if (row.completed >= 0) EXPECT_EQ(Completed(), row.completed);
+      if (row.completed >= 0) {
+        EXPECT_EQ(Completed(), row.completed);
+      }
     } else {
       EXPECT_FALSE(FindObject(engine, "Stage").ActiveSelf());
     }
-    if (row.completed < 0) EXPECT_EQ(Image("1").Sprite(), "");
+    if (row.completed < 0) {
+      EXPECT_EQ(Image("1").Sprite(), "");
+    }
     EXPECT_EQ(FindObject(engine, "Next").ActiveSelf(), row.next);
     EXPECT_EQ(progress::CurrentLevel(&prefs), row.currentAfter);
     EXPECT_EQ(progress::PlayedCurrentLevel(&prefs), row.playedAfter);
