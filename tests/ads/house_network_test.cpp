@@ -272,8 +272,11 @@ TEST_P(HouseNetworkFailureTest, EveryLoadFailsAndTheAdvertsAreDropped) {
   const FailingCase& c = GetParam();
   Start(c.args, false, c.options);
   AdManager& manager = CreateManager(true);
-  // Banner, interstitial and the two rewarded requests.
-  ASSERT_TRUE(Pump([&] { return !manager.bannerReklam && !manager.interstitialReklam; }));
+  // Banner, interstitial and the two rewarded requests: each answer comes in its own time, so
+  // wait for the three formats' failures, not only for the two adverts to be dropped.
+  ASSERT_TRUE(Pump([&] {
+    return !manager.bannerReklam && !manager.interstitialReklam && network_->Stats().failures >= 3;
+  }));
   EXPECT_NE(Fields().lastFailure.find(c.reason), std::string::npos) << Fields().lastFailure;
   EXPECT_FALSE(AdManager::RewardedReklamHazirMi());
   EXPECT_GE(network_->Stats().failures, 3);
