@@ -24,8 +24,8 @@ class EmbeddedBackend {
  public:
   // Starts the server on dataDir for the OAuth client clientId, its log lines going to the
   // game's log as "server: ...". When another process holds dataDir and its server answers
-  // `GET /` (any status) within kFoundServerAnswerSeconds, that server is used instead. Otherwise null, and
-  // one error log line says why: the run goes on offline.
+  // `GET /` (any status) within kFoundServerAnswerSeconds, that server is used instead. Otherwise
+  // null, and one error log line says why: the run goes on offline.
   static std::unique_ptr<EmbeddedBackend> Connect(const std::filesystem::path& dataDir,
                                                   const std::string& clientId);
   // Stops the server this run started (waiting for its requests in flight) and logs that it
