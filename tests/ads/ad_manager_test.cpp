@@ -16,32 +16,10 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
+#include "support/log_lines.h"
 
 namespace lapdash::testing {
 namespace {
-
-// Every log line written while it lives.
-class LogLines {
- public:
-  LogLines()
-      : handle_(AddLogSink([this](LogLevel, std::string_view text) {
-          std::lock_guard lock(mutex_);
-          lines_.emplace_back(text);
-        })) {}
-  ~LogLines() { RemoveLogSink(handle_); }
-  int Count(const std::string& line) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& l : lines_)
-      n += l == line ? 1 : 0;
-    return n;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int handle_;
-};
 
 constexpr double kFrame = 0.1;  // seconds of real time per frame
 

@@ -23,35 +23,13 @@
 #include "platform/net/curl_http_client.h"
 #include "platform/ui/ui_image.h"
 #include "server/support/server_process.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every log line written while it lives.
-class LogLines {
- public:
-  LogLines()
-      : handle_(AddLogSink([this](LogLevel, std::string_view text) {
-          std::lock_guard lock(mutex_);
-          lines_.emplace_back(text);
-        })) {}
-  ~LogLines() { RemoveLogSink(handle_); }
-  int Count(const std::string& part) const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& line : lines_)
-      n += line.find(part) != std::string::npos ? 1 : 0;
-    return n;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int handle_;
-};
 
 // A millisecond of real time per frame: pumping frames with a millisecond's sleep keeps the
 // engine's real-time clock near the wall clock while answers come, and Advance runs the clock
@@ -159,7 +137,7 @@ TEST_F(HouseNetworkTest, TestDeviceAndChildDirectedTagReachTheServer) {
   EXPECT_TRUE(server_->WaitForLine(
       "ads: interstitial unit=lapdash-pub-7304918265530417/5913807264 test_device=yes "
       "child_directed=yes: fill test-interstitial"));
-  EXPECT_EQ(log_.Count("device-42"), 0) << "the device's id is never logged";
+  EXPECT_EQ(log_.CountContaining("device-42"), 0) << "the device's id is never logged";
 }
 
 TEST_F(HouseNetworkTest, RewardedVideoWatchedToItsEndPaysOnceAndClosingLoadsTheNext) {
@@ -221,7 +199,7 @@ TEST_F(HouseNetworkTest, AutoplayFinishesEveryShowByItself) {
   Advance(1.1);
   EXPECT_TRUE(network_->CloseShown());
   Advance(1);
-  ASSERT_TRUE(Pump([&] { return log_.Count("InterstitialDelegate") == 1; }));
+  ASSERT_TRUE(Pump([&] { return log_.CountContaining("InterstitialDelegate") == 1; }));
   EXPECT_FALSE(network_->FullScreenShowing());
   ASSERT_TRUE(Pump([&] { return Fields().interstitialLoaded && Fields().rewardedLoaded; }));
   int paid = 0;
