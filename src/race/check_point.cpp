@@ -6,7 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/reflect/kind_builder.h"
-#include "race/player_rank.h"
+#include "runner/player_rank.h"
 #include "race/rank_manager.h"
 #include "runner/track_vocabulary.h"
 

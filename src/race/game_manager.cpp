@@ -10,7 +10,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/res/resources.h"
 #include "platform/ui/ui_text.h"
-#include "race/player_rank.h"
+#include "runner/player_rank.h"
 #include "runner/track_vocabulary.h"
 
 namespace lapdash {

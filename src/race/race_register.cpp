@@ -5,14 +5,12 @@
 #include "race/check_point.h"
 #include "race/game_manager.h"
 #include "race/menu_manager.h"
-#include "race/player_rank.h"
 #include "race/rank_manager.h"
 
 namespace lapdash {
 
 void RegisterRaceKinds() {
   RegisterAiKinds();
-  RegisterPlayerRankKind();
   RegisterCheckPointKinds();
   RegisterRankManagerKind();
   RegisterMenuManagerKind();

@@ -9,7 +9,7 @@
 #include "platform/ui/ui_text.h"
 #include "race/check_point.h"
 #include "race/menu_manager.h"
-#include "race/player_rank.h"
+#include "runner/player_rank.h"
 #include "runner/player_controller.h"
 
 namespace lapdash {

@@ -3,6 +3,7 @@
 #include "runner/camer_controller.h"
 #include "runner/character_animations.h"
 #include "runner/player_controller.h"
+#include "runner/player_rank.h"
 #include "runner/roller.h"
 #include "runner/rotate.h"
 #include "runner/runner_look.h"
@@ -23,6 +24,7 @@ void RegisterRunnerKinds() {
   RegisterRollerKind();
   RegisterZipLineKind();
   RegisterRunnerLookKind();
+  RegisterPlayerRankKind();
 }
 
 }  // namespace lapdash

@@ -21,7 +21,7 @@
 #include "race/check_point.h"
 #include "race/game_manager.h"
 #include "race/menu_manager.h"
-#include "race/player_rank.h"
+#include "runner/player_rank.h"
 #include "race/race_register.h"
 #include "race/rank_manager.h"
 #include "support/engine_test.h"

@@ -1,4 +1,4 @@
-#include "race/player_rank.h"
+#include "runner/player_rank.h"
 
 #include "menu/progress.h"
 #include "platform/core/engine.h"
