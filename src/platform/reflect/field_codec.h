@@ -24,6 +24,8 @@ namespace detail {
 inline std::string JsonTypeName(const nlohmann::json& value) {
   if (value.is_number_integer()) return "an integer";
   if (value.is_number()) return "a number";
+  if (value.is_array()) return "an array";
+  if (value.is_object()) return "an object";
   return std::string("a ") + value.type_name();
 }
 bool ReadFloat(const nlohmann::json& value, float& out, std::string& error);
@@ -145,16 +147,46 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 };
 
 namespace detail {
-// A reference is null or the file id of an object (or of a component, for component fields).
-inline bool ReadId(const nlohmann::json& v, std::int64_t& id, bool& isNull, std::string& error) {
-  isNull = v.is_null();
-  if (isNull) return true;
-  if (!v.is_number_integer()) {
-    error = "expected an id or null, got " + JsonTypeName(v);
-    return false;
+// A reference is null, the file id of an object (or of a component, for component fields), or
+// [id, "Child/Grandchild"]: the object at that path below the object with the id, which is how
+// a scene reaches inside a prefab instance.
+struct RefValue {
+  bool isNull = false;
+  std::int64_t id = 0;
+  std::string path;  // empty: the id's own object or component
+};
+inline bool ReadRef(const nlohmann::json& v, RefValue& out, std::string& error) {
+  out = RefValue{};
+  out.isNull = v.is_null();
+  if (out.isNull) return true;
+  if (v.is_number_integer()) {
+    out.id = v.get<std::int64_t>();
+    return true;
   }
-  id = v.get<std::int64_t>();
-  return true;
+  if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_string() &&
+      !v[1].get_ref<const std::string&>().empty()) {
+    out.id = v[0].get<std::int64_t>();
+    out.path = v[1].get<std::string>();
+    return true;
+  }
+  error = "expected an id, [id, \"path\"] or null, got " + JsonTypeName(v);
+  return false;
+}
+// The object a non-null reference names; null with error when there is none.
+inline SceneObject* ObjectOf(const RefValue& ref, ReferenceResolver& refs, std::string& error) {
+  SceneObject* object = refs.ObjectById(ref.id);
+  if (!object) {
+    error = "no object has id " + std::to_string(ref.id);
+    return nullptr;
+  }
+  if (ref.path.empty()) return object;
+  Transform* found = object->GetTransform().Find(ref.path);
+  if (!found) {
+    error = "object '" + ShortText(object->name) + "' (id " + std::to_string(ref.id) +
+            ") has nothing at \"" + ShortText(ref.path) + "\"";
+    return nullptr;
+  }
+  return &found->GetObject();
 }
 inline nlohmann::json NameOf(const SceneObject* object) {
   return object ? nlohmann::json(object->name) : nlohmann::json(nullptr);
@@ -166,15 +198,12 @@ struct FieldCodec<SceneObject*> {
   static constexpr FieldKind kKind = FieldKind::ObjectRef;
   static bool Read(SceneObject*& out, const nlohmann::json& v, ReferenceResolver& refs,
                    std::string& error) {
-    std::int64_t id = 0;
-    bool isNull = false;
-    if (!detail::ReadId(v, id, isNull, error)) return false;
-    out = isNull ? nullptr : refs.ObjectById(id);
-    if (!isNull && !out) {
-      error = "no object has id " + std::to_string(id);
-      return false;
-    }
-    return true;
+    detail::RefValue ref;
+    if (!detail::ReadRef(v, ref, error)) return false;
+    out = nullptr;
+    if (ref.isNull) return true;
+    out = detail::ObjectOf(ref, refs, error);
+    return out != nullptr;
   }
   static nlohmann::json Write(SceneObject* const& v) { return detail::NameOf(v); }
 };
@@ -194,30 +223,32 @@ struct FieldCodec<Transform*> {
   }
 };
 
-// A component reference names a component id, or an object id whose first component of the
-// field's kind is taken.
+// A component reference names a component id, or an object (by id or path) whose first
+// component of the field's kind is taken.
 template <typename C>
 struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr FieldKind kKind = FieldKind::ComponentRef;
   static bool Read(C*& out, const nlohmann::json& v, ReferenceResolver& refs, std::string& error) {
-    std::int64_t id = 0;
-    bool isNull = false;
-    if (!detail::ReadId(v, id, isNull, error)) return false;
+    detail::RefValue ref;
+    if (!detail::ReadRef(v, ref, error)) return false;
     out = nullptr;
-    if (isNull) return true;
-    if (Component* component = refs.ComponentById(id)) {
-      out = dynamic_cast<C*>(component);
-      if (!out) error = "the component with id " + std::to_string(id) + " is of another kind";
-      return out != nullptr;
+    if (ref.isNull) return true;
+    if (ref.path.empty()) {
+      if (Component* component = refs.ComponentById(ref.id)) {
+        out = dynamic_cast<C*>(component);
+        if (!out) error = "the component with id " + std::to_string(ref.id) + " is of another kind";
+        return out != nullptr;
+      }
+      if (!refs.ObjectById(ref.id)) {
+        error = "no object or component has id " + std::to_string(ref.id);
+        return false;
+      }
     }
-    if (SceneObject* object = refs.ObjectById(id)) {
-      out = object->GetComponent<C>();
-      if (!out)
-        error = "object '" + ShortText(object->name) + "' has no component of the field's kind";
-      return out != nullptr;
-    }
-    error = "no object or component has id " + std::to_string(id);
-    return false;
+    SceneObject* object = detail::ObjectOf(ref, refs, error);
+    if (!object) return false;
+    out = object->GetComponent<C>();
+    if (!out) error = "object '" + ShortText(object->name) + "' has no component of the field's kind";
+    return out != nullptr;
   }
   static nlohmann::json Write(C* const& v) { return detail::NameOf(v ? &v->GetObject() : nullptr); }
 };

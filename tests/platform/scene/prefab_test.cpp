@@ -72,6 +72,26 @@ TEST_F(PrefabTest, InstancesGetTheirOwnObjectsValuesAndOverrides) {
                                                     "camera:Awake:Player", "camera:OnEnable"}));
 }
 
+// A scene reaches an object inside an instance by [instance id, "path"]; component fields take
+// that object's first component of their kind.
+TEST_F(PrefabTest, PathReferencesReachInsideAnInstance) {
+  Write("prefabs/pair.json", R"({"objects": [
+    {"id": 1, "name": "Pair"},
+    {"id": 2, "prefab": "prefabs/runner", "name": "Inner", "parent": 1}
+  ]})");
+  Load(Write("scene.json", R"({"objects": [
+    {"id": 5, "prefab": "prefabs/pair"},
+    {"id": 7, "name": "Camera",
+     "components": [{"type": "Probe", "fields": {"target": [5, "Inner/Feet"],
+                                                 "anchor": [5, "Inner"],
+                                                 "partner": [5, "Inner"]}}]}
+  ]})"));
+  const auto* probe = Object("Camera").GetComponent<Probe>();
+  EXPECT_EQ(probe->target, &Object("Feet"));
+  EXPECT_EQ(probe->anchor, &Object("Inner").GetTransform());
+  EXPECT_EQ(probe->partner, Object("Inner").GetComponent<Probe>());
+}
+
 TEST_F(PrefabTest, PrefabsNest) {
   Write("prefabs/team.json", R"({"objects": [
     {"id": 1, "name": "Team"},

@@ -132,6 +132,17 @@ const BadSceneCase kCases[] = {
      {{"scene.json", Scene(R"({"id": 2, "name": "A",
          "components": [{"type": "Probe", "fields": {"target": 9}}]})")}},
      "{scene}: object 'A' (id 2): field 'Probe.target': no object has id 9"},
+    {"PathReferenceToNothing",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"target": [3, "Arm/Hand"]}}]},
+        {"id": 3, "name": "B"})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.target': object 'B' (id 3) has nothing at "
+     "\"Arm/Hand\""},
+    {"MalformedPathReference",
+     {{"scene.json", Scene(R"({"id": 2, "name": "A",
+         "components": [{"type": "Probe", "fields": {"target": [2, 3]}}]})")}},
+     "{scene}: object 'A' (id 2): field 'Probe.target': expected an id, [id, \"path\"] or null, "
+     "got an array"},
     {"ComponentReferenceToObjectWithoutThatKind",
      {{"scene.json", Scene(R"({"id": 2, "name": "A",
          "components": [{"type": "Probe", "fields": {"partner": 3}}]},
