@@ -1,7 +1,7 @@
 """Draws the race's pictures under assets/Resources: the eleven level backgrounds
-"Arkaplan/Arkaplan/1" to "11" (skies over a horizon: dawn, noon, dusk, night...) and the six
-stage pictures of the end panel's stage strip ("Bolumler/Lig 1/Tamamlanmis/1..3" completed,
-"Bolumler/Lig 1/Tamamlanmamis/1..3" open). Pure standard library: the drawing and the PNG writer
+"Arkaplan/Arkaplan/1" to "11" (skies over a horizon: dawn, noon, dusk, night...); the end
+panel's stage pictures and the race screen's shapes come from tools/make_ui_pictures.py, which
+this command runs too. Pure standard library: the drawing and the PNG writer
 are the advert recipe's (tools/make_ads.py).
 
 Run from anywhere: python3 tools/make_race_pictures.py
@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_ads import Canvas  # noqa: E402
+import make_ui_pictures  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'Resources')
@@ -79,32 +80,9 @@ def background(index):
     return c
 
 
-def stage(number, completed):
-    size = 128
-    back = (0, 0, 0)
-    c = Canvas(size, size, back)
-    ring, face, digit = (((255, 200, 40), (60, 190, 90), (255, 255, 255)) if completed else
-                         ((150, 150, 160), (90, 95, 110), (200, 200, 210)))
-    c.disc(size / 2, size / 2, 60, ring)
-    c.disc(size / 2, size / 2, 50, face)
-    c.centered_text(size / 2, str(number), 9, digit, shadow=(30, 30, 40))
-    if completed:  # a small star above the number
-        cx, cy = size / 2, 18
-        points = []
-        for k in range(10):
-            r = 12 if k % 2 == 0 else 5
-            a = -math.pi / 2 + k * math.pi / 5
-            points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-        c.polygon(points, (255, 240, 120))
-    return c
-
-
 def main():
     pictures = [(os.path.join('Arkaplan', 'Arkaplan', '%d.png' % (i + 1)), background(i))
                 for i in range(len(SKIES))]
-    for n in (1, 2, 3):
-        pictures.append((os.path.join('Bolumler', 'Lig 1', 'Tamamlanmis', '%d.png' % n), stage(n, True)))
-        pictures.append((os.path.join('Bolumler', 'Lig 1', 'Tamamlanmamis', '%d.png' % n), stage(n, False)))
     for name, canvas in pictures:
         path = os.path.join(ROOT, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -112,6 +90,8 @@ def main():
         with open(path, 'wb') as f:
             f.write(data)
         print('%-40s %4dx%-4d %7d bytes' % (name, canvas.w, canvas.h, len(data)))
+
+    make_ui_pictures.main()
 
 
 if __name__ == '__main__':

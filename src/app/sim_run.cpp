@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/error_line.h"
+#include "app/race_summary.h"
 #include "app/trace_writer.h"
 #include "app/watch_path.h"
 #include "platform/core/engine.h"
@@ -42,6 +43,7 @@ TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint6
   }
   s.routines = engine.Routines().Count();
   s.delayedCalls = engine.Delayed().PendingCount();
+  s.race = RaceSummary(engine);
   return s;
 }
 

@@ -91,10 +91,11 @@ void TraceWriter::WriteSummary(const TraceSummary& s) {
   out_ << fmt::format(
       "{{\"summary\":{{\"frames\":{},\"time\":{},\"realTime\":{},\"timeScale\":{},\"taps\":{},"
       "\"objects\":{},\"activeObjects\":{},\"components\":{},\"routines\":{},"
-      "\"delayedCalls\":{},\"seed\":{}}}}}\n",
+      "\"delayedCalls\":{},\"seed\":{}{}}}}}\n",
       s.frames, FormatTraceNumber(s.time), FormatTraceNumber(s.realTime),
       FormatTraceNumber(s.timeScale), s.taps, s.objects, s.activeObjects, s.components, s.routines,
-      s.delayedCalls, s.seed);
+      s.delayedCalls, s.seed,
+      s.race.is_null() ? std::string() : ",\"race\":" + FormatTraceJson(s.race));
   out_.flush();
 }
 

@@ -35,6 +35,7 @@ struct TraceSummary {
   std::size_t routines = 0;       // routines still running
   std::size_t delayedCalls = 0;   // delayed calls still pending
   std::uint64_t seed = 0;         // the seed of the run
+  nlohmann::json race;            // a race scene's outcome (RaceSummary), else null
 };
 
 // Writes trace lines to a stream.

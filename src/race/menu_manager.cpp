@@ -68,6 +68,7 @@ void MenuManager::GameOver() {
   UiImage* stage2 = ChildOf<UiImage>(stage, "2");
   UiImage* stage3 = ChildOf<UiImage>(stage, "3");
   UiText* status = ChildOf<UiText>(stage, "Status");
+  raceOver = true;
   lastWasFailed = false;
   std::string first;
   if (RankManager* ranks = engine.FindComponent<RankManager>(); ranks && !ranks->rankText.empty()) {

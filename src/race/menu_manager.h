@@ -24,6 +24,7 @@ class MenuManager : public Component {
   Ref<UiButton> nextLevelButton;
   int oldPlayedCurrentLevel = 0;  // the win count before the last loss
   bool lastWasFailed = false;     // the race that just ended was lost
+  bool raceOver = false;          // GameOver ran (not a scene field)
 
   // A fresh install starts at the first level.
   void Start() override;

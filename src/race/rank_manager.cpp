@@ -9,8 +9,8 @@
 #include "platform/ui/ui_text.h"
 #include "race/check_point.h"
 #include "race/menu_manager.h"
-#include "runner/player_rank.h"
 #include "runner/player_controller.h"
+#include "runner/player_rank.h"
 
 namespace lapdash {
 
@@ -33,6 +33,24 @@ void ActiveCheckPointsBelow(const SceneObject& object, std::vector<CheckPoint*>&
 }
 
 }  // namespace
+
+const char* RaceEndName(RaceEnd end) {
+  switch (end) {
+    case RaceEnd::None:
+      return "none";
+    case RaceEnd::LastElimination:
+      return "last elimination";
+    case RaceEnd::PlayerEliminated:
+      return "player eliminated";
+    case RaceEnd::Lapping:
+      return "lapping";
+  }
+  return "none";
+}
+
+void RankManager::Record(const PlayerRank& runner) {
+  eliminations.push_back({runner.tempName, GetEngine().GetTime().time});
+}
 
 void RankManager::Start() {
   pos = 0;
@@ -97,10 +115,13 @@ void RankManager::CheckEliminate(PlayerRank& player) {
     return;
   }
   Log(behind->tempName + " elendi");
+  Record(*behind);
   behind->GetObject().SetActive(false);
   const int before = totalLap;
   totalLap -= 1;
-  if (before != 0 && !IsNamedAsPlayer(*behind)) return;
+  const bool playerOut = IsNamedAsPlayer(*behind);
+  if (before != 0 && !playerOut) return;
+  end = playerOut ? RaceEnd::PlayerEliminated : RaceEnd::LastElimination;
   Log("Oyun bitti");
   for (const auto& ref : playerPositions) {
     if (PlayerRank* runner = ref.Get()) runner->GetObject().SetActive(false);
@@ -112,9 +133,12 @@ void RankManager::CheckEliminate(PlayerRank& player) {
 
 void RankManager::PlayerCompletedLaps() {
   Engine& engine = GetEngine();
+  end = RaceEnd::Lapping;
   for (AIController* ai : engine.FindComponents<AIController>()) {
-    if (const PlayerRank* rank = ai->GetObject().GetComponent<PlayerRank>())
+    if (const PlayerRank* rank = ai->GetObject().GetComponent<PlayerRank>()) {
       Log(rank->tempName + " elendi");
+      Record(*rank);
+    }
     ai->GetObject().SetActive(false);
   }
   if (PlayerController* player = engine.FindComponent<PlayerController>())

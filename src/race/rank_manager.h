@@ -3,6 +3,7 @@
 // level, on the object whose hierarchy holds the level's checkpoints.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -13,6 +14,23 @@ namespace lapdash {
 class PlayerRank;
 class UiText;
 
+// How a race ended.
+enum class RaceEnd : int {
+  None = 0,              // still running
+  LastElimination = 1,   // the elimination at totalLap 0
+  PlayerEliminated = 2,  // the player's runner was eliminated
+  Lapping = 3,           // the player lapped the field
+};
+
+// The name of an end for traces: "none", "last elimination", "player eliminated", "lapping".
+const char* RaceEndName(RaceEnd end);
+
+// One runner put out of the race, at a game time.
+struct Elimination {
+  std::string name;
+  double time = 0.0;
+};
+
 class RankManager : public Component {
  public:
   static RankManager* singleton;  // cache of GetSingleton
@@ -22,6 +40,10 @@ class RankManager : public Component {
   int levelCheckPointCount = 1;                  // checkpoints per lap
   int totalLap = 2;                              // the place whose lap eliminates the one behind it
   int pos = 0;                                   // the next place to hand out
+
+  // What the race did so far, for the race's observers (traces, tests); not scene fields.
+  RaceEnd end = RaceEnd::None;
+  std::vector<Elimination> eliminations;  // in the order they happened
 
   void Start() override;
   void OnDestroy() override;
@@ -43,8 +65,8 @@ class RankManager : public Component {
  private:
   // The first registered runner holding this place, or null.
   PlayerRank* RunnerAt(int place) const;
-  // Hides every registered runner and hands the race to the race end.
-  void EndRace();
+  // Records an elimination at the current game time.
+  void Record(const PlayerRank& runner);
 };
 
 void RegisterRankManagerKind();

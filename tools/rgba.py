@@ -1,0 +1,69 @@
+"""A small RGBA picture with anti-aliased shapes (signed distances, one sample per pixel with a
+one-pixel soft edge) and a PNG writer, for the game's UI pictures. Standard library only."""
+import struct
+import zlib
+
+
+def mix(a, b, t):
+    return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
+
+
+class Picture:
+    def __init__(self, width, height):
+        self.w, self.h = width, height
+        self.px = [[(0, 0, 0, 0)] * width for _ in range(height)]
+
+    def blend(self, x, y, color, coverage):
+        """Paints color (r, g, b, a) over the pixel with the given coverage (0..1)."""
+        if coverage <= 0:
+            return
+        r, g, b, a = color
+        a = a / 255.0 * min(1.0, coverage)
+        dr, dg, db, da = self.px[y][x]
+        da /= 255.0
+        out = a + da * (1 - a)
+        if out <= 0:
+            return
+        mixc = lambda s, d: (s * a + d * da * (1 - a)) / out
+        self.px[y][x] = (int(round(mixc(r, dr))), int(round(mixc(g, dg))),
+                         int(round(mixc(b, db))), int(round(out * 255)))
+
+    def shape(self, distance, color_at):
+        """Fills where distance(x, y) < 0 (pixel centres), softening the last pixel; color_at(x, y)
+        gives the colour there."""
+        for y in range(self.h):
+            for x in range(self.w):
+                d = distance(x + 0.5, y + 0.5)
+                if d < 0.5:
+                    self.blend(x, y, color_at(x + 0.5, y + 0.5), 0.5 - d)
+
+    def png(self):
+        raw = bytearray()
+        for row in self.px:
+            raw.append(0)
+            for p in row:
+                raw += bytes(p)
+
+        def chunk(kind, data):
+            return (struct.pack('>I', len(data)) + kind + data +
+                    struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff))
+
+        header = struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0)
+        return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
+def rounded_box(x0, y0, x1, y1, r):
+    """The signed distance to a rounded rectangle."""
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    hx, hy = (x1 - x0) / 2 - r, (y1 - y0) / 2 - r
+
+    def d(x, y):
+        qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
+        outside = (max(qx, 0) ** 2 + max(qy, 0) ** 2) ** 0.5
+        return outside + min(max(qx, qy), 0) - r
+    return d
+
+
+def circle(cx, cy, r):
+    return lambda x, y: ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r
