@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_manager.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/prefs/prefs_store.h"
@@ -21,9 +22,9 @@
 #include "race/check_point.h"
 #include "race/game_manager.h"
 #include "race/menu_manager.h"
-#include "runner/player_rank.h"
 #include "race/race_register.h"
 #include "race/rank_manager.h"
+#include "runner/player_rank.h"
 #include "support/engine_test.h"
 #include "support/error_lines.h"
 #include "support/temp_folder.h"
@@ -37,6 +38,7 @@ struct RaceSetup {
   bool aiControllers = false;  // AI runners carry an AIController (the lapping test finds one)
   bool gameManager = false;    // the level has its GameManager, "BG" and "StartText"
   int sceneIndex = 1;          // the level's index in a list of twelve copies
+  bool adManager = false;      // the level has an AdManager (on the engine's advert network)
 };
 
 class RaceTest : public ::testing::Test {
@@ -50,6 +52,7 @@ class RaceTest : public ::testing::Test {
     RegisterEngineKinds();
     RegisterUiKinds();
     RegisterRaceKinds();
+    RegisterAdsKinds();
     prefs.Load();
     prefs.SetString("Nick", "Ada");
     engine.SetPrefs(&prefs);
@@ -110,6 +113,7 @@ class RaceTest : public ::testing::Test {
       add(R"({"name": "StartText", "components": [{"type": "Text"}]})");
       add(R"({"name": "GameManager", "components": [{"type": "GameManager"}]})");
     }
+    if (setup.adManager) add(R"({"name": "Ads", "components": [{"type": "AdManager"}]})");
     add(R"({"name": "Wall", "components": [{"type": "BoxCollider"}]})");
     add(R"({"name": "MenuManager", "components": [{"type": "MenuManager", "fields": {"endGamePanel": 3, "nextLevelButton": 4, "lbText": [)" +
         lbLabels + "]}}]}");
