@@ -159,7 +159,7 @@ def race_screen():
                        'Keep your wins: watch a video', 'HandleRewardedAd', screen, active=False)
     cont = add_button(p, 'RewardedContinue', end, centred([0, 385], [800, 170]), GREEN,
                       'Wins kept! Race again', 'ReplayLevel', screen, active=False)
-    board = p.add('Board', end, [centred([0, -22], [700, ROWS * 64])])
+    board = p.add('Board', end, [centred([0, -60], [700, ROWS * 64])])
     lb_labels = rank_rows(p, board, 56, 34, 8)
     buttons = p.add('Buttons', end, [centred([0, -395], [900, 150])])
     next_button = add_button(p, 'Next', buttons, centred([300, 0], [280, 140]), GREEN, 'Next',
