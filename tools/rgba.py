@@ -30,9 +30,10 @@ class Picture:
 
     def shape(self, distance, color_at):
         """Fills where distance(x, y) < 0 (pixel centres), softening the last pixel; color_at(x, y)
-        gives the colour there."""
-        for y in range(self.h):
-            for x in range(self.w):
+        gives the colour there. Only the shape's box (its bbox, when it has one) is visited."""
+        x0, y0, x1, y1 = getattr(distance, 'bbox', (0, 0, self.w, self.h))
+        for y in range(max(0, int(y0) - 1), min(self.h, int(y1) + 2)):
+            for x in range(max(0, int(x0) - 1), min(self.w, int(x1) + 2)):
                 d = distance(x + 0.5, y + 0.5)
                 if d < 0.5:
                     self.blend(x, y, color_at(x + 0.5, y + 0.5), 0.5 - d)
@@ -53,6 +54,11 @@ class Picture:
                 chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
 
 
+def bounded(distance, box):
+    distance.bbox = box
+    return distance
+
+
 def rounded_box(x0, y0, x1, y1, r):
     """The signed distance to a rounded rectangle."""
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
@@ -62,8 +68,34 @@ def rounded_box(x0, y0, x1, y1, r):
         qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
         outside = (max(qx, 0) ** 2 + max(qy, 0) ** 2) ** 0.5
         return outside + min(max(qx, qy), 0) - r
-    return d
+    return bounded(d, (x0, y0, x1, y1))
 
 
 def circle(cx, cy, r):
-    return lambda x, y: ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r
+    return bounded(lambda x, y: ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r,
+                   (cx - r, cy - r, cx + r, cy + r))
+
+
+def capsule(ax, ay, bx, by, r):
+    """The signed distance to a thick segment with round ends."""
+    vx, vy = bx - ax, by - ay
+    length2 = max(1e-9, vx * vx + vy * vy)
+
+    def d(x, y):
+        wx, wy = x - ax, y - ay
+        t = max(0.0, min(1.0, (wx * vx + wy * vy) / length2))
+        return ((wx - t * vx) ** 2 + (wy - t * vy) ** 2) ** 0.5 - r
+    return bounded(d, (min(ax, bx) - r, min(ay, by) - r, max(ax, bx) + r, max(ay, by) + r))
+
+
+class Pen:
+    """The advert recipe's drawing calls (disc, limb) on a Picture, so its figures draw here."""
+
+    def __init__(self, picture):
+        self.p = picture
+
+    def disc(self, cx, cy, r, color):
+        self.p.shape(circle(cx, cy, r), lambda x, y: color)
+
+    def limb(self, a, b, thick, color):
+        self.p.shape(capsule(a[0], a[1], b[0], b[1], thick / 2), lambda x, y: color)
