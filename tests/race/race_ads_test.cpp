@@ -75,7 +75,8 @@ class RaceAdsAtEveryEnd : public RaceAds,
                           public ::testing::WithParamInterface<std::tuple<End, bool>> {};
 
 TEST_P(RaceAdsAtEveryEnd, TheInterstitialIsTried) {
-  const auto [end, loaded] = GetParam();
+  const End end = std::get<0>(GetParam());
+  const bool loaded = std::get<1>(GetParam());
   Race(0, end, [&] {
     if (loaded) Interstitial().Load();
   });
