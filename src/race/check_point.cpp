@@ -6,8 +6,8 @@
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/reflect/kind_builder.h"
-#include "runner/player_rank.h"
 #include "race/rank_manager.h"
+#include "runner/player_rank.h"
 #include "runner/track_vocabulary.h"
 
 namespace lapdash {
@@ -53,12 +53,12 @@ void FinishPoint::OnTriggerEnter(Collider& other) {
     }
     lastCrossed = transform;
   } else if (runner.CompareTag(kTagAIEnemy)) {
-    for (CheckPoint* point : engine.FindComponents<CheckPoint>()) {
-      auto& list = point->crossedObjects;
+    engine.ForEachComponent<CheckPoint>([&](CheckPoint& point) {
+      auto& list = point.crossedObjects;
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [&](const Ref<Transform>& t) { return t == transform; }),
                  list.end());
-    }
+    });
     lastCrossed = transform;
   } else {
     lastCrossed = nullptr;

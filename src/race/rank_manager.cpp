@@ -23,13 +23,13 @@ void SetLabel(const std::vector<Ref<UiText>>& labels, int i, const std::string& 
   if (UiText* label = labels[static_cast<std::size_t>(i)].Get()) label->SetText(text);
 }
 
-// Every active checkpoint on object or below it.
-void ActiveCheckPointsBelow(const SceneObject& object, std::vector<CheckPoint*>& found) {
+// Re-arms every active checkpoint on object or below it (without lists: the player's lap
+// crossing runs it in the middle of a race).
+void ReArmCheckPointsBelow(const SceneObject& object) {
   if (!object.ActiveInHierarchy()) return;
-  for (CheckPoint* point : object.GetComponents<CheckPoint>())
-    found.push_back(point);
+  object.ForEachComponent<CheckPoint>([](CheckPoint& point) { point.crossed = false; });
   for (Transform* child : object.GetTransform().Children())
-    ActiveCheckPointsBelow(child->GetObject(), found);
+    ReArmCheckPointsBelow(child->GetObject());
 }
 
 }  // namespace
@@ -147,10 +147,7 @@ void RankManager::PlayerCompletedLaps() {
 }
 
 void RankManager::ResetCheckPoints() {
-  std::vector<CheckPoint*> points;
-  ActiveCheckPointsBelow(GetObject(), points);
-  for (CheckPoint* point : points)
-    point->crossed = false;
+  ReArmCheckPointsBelow(GetObject());
 }
 
 RankManager* RankManager::GetSingleton(Engine& engine) {

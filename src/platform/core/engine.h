@@ -109,6 +109,15 @@ class Engine {
     }
     return found;
   }
+  // Calls visit(T&) for every component FindComponents<T> would list, in its order, without
+  // making the list (for calls in the middle of a race, which must not allocate).
+  template <typename T, typename Visit>
+  void ForEachComponent(Visit&& visit) const {
+    for (const auto& object : objects_) {
+      if (!object->ActiveInHierarchy() || object->IsBeingDestroyed()) continue;
+      object->template ForEachComponent<T>(visit);
+    }
+  }
 
   // ---- Scenes ----
 

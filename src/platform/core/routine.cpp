@@ -1,10 +1,127 @@
 #include "platform/core/routine.h"
 
 #include <exception>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
 
 #include "platform/log/log.h"
 
 namespace lapdash {
+
+namespace {
+
+// The frame pool: freed frames kept by size class (multiples of kFrameGrain up to kPooledSize),
+// at most kKeptPerClass each; bigger frames and the rest go back to the heap. Under the address
+// sanitizer a kept frame is poisoned, so that a use of a freed frame is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define LAPDASH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAPDASH_ASAN 1
+#endif
+#endif
+
+#ifdef LAPDASH_ASAN
+void Poison(void* frame, std::size_t size) {
+  __asan_poison_memory_region(frame, size);
+}
+void Unpoison(void* frame, std::size_t size) {
+  __asan_unpoison_memory_region(frame, size);
+}
+#else
+void Poison(void*, std::size_t) {}
+void Unpoison(void*, std::size_t) {}
+#endif
+
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kPooledSize = 2048;
+constexpr std::size_t kClasses = kPooledSize / kFrameGrain;
+constexpr int kKeptPerClass = 32;
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+// Set when this thread's pool is gone (thread end): later frames use the heap directly.
+thread_local bool poolGone = false;
+
+class FramePool {
+ public:
+  FramePool() = default;
+  FramePool(const FramePool&) = delete;
+  FramePool& operator=(const FramePool&) = delete;
+  ~FramePool() {
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      FreeFrame*& head = heads_[c];
+      while (head) {
+        Unpoison(head, (c + 1) * kFrameGrain);
+        FreeFrame* next = head->next;
+        ::operator delete(head);
+        head = next;
+      }
+    }
+    poolGone = true;
+  }
+
+  // The class of a frame size, or kClasses when it is not pooled.
+  static std::size_t ClassOf(std::size_t size) {
+    return size == 0 || size > kPooledSize ? kClasses : (size - 1) / kFrameGrain;
+  }
+
+  void* Take(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (c == kClasses) return ::operator new(size);
+    if (FreeFrame* frame = heads_[c]) {
+      Unpoison(frame, (c + 1) * kFrameGrain);
+      heads_[c] = frame->next;
+      --counts_[c];
+      return frame;
+    }
+    return ::operator new((c + 1) * kFrameGrain);
+  }
+
+  void Give(void* frame, std::size_t size) noexcept {
+    const std::size_t c = ClassOf(size);
+    if (c == kClasses || counts_[c] >= kKeptPerClass) {
+      ::operator delete(frame);
+      return;
+    }
+    heads_[c] = new (frame) FreeFrame{heads_[c]};
+    ++counts_[c];
+    Poison(frame, (c + 1) * kFrameGrain);
+  }
+
+ private:
+  FreeFrame* heads_[kClasses] = {};
+  int counts_[kClasses] = {};
+};
+
+FramePool& Pool() {
+  thread_local FramePool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  if (poolGone) return ::operator new(size);
+  return Pool().Take(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (poolGone) {
+    ::operator delete(frame);
+    return;
+  }
+  Pool().Give(frame, size);
+}
 
 void Routine::promise_type::unhandled_exception() {
   // A routine that throws ends there; the frame goes on.

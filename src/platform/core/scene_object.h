@@ -80,6 +80,13 @@ class SceneObject {
     }
     return found;
   }
+  // Calls visit(T&) for every component GetComponents<T> would list, without making the list.
+  template <typename T, typename Visit>
+  void ForEachComponent(Visit&& visit) const {
+    for (const auto& c : components_) {
+      if (auto* match = dynamic_cast<T*>(c.get()); match && !c->destroyRequested_) visit(*match);
+    }
+  }
   // The first component whose registered kind has this name, or null.
   Component* GetComponent(std::string_view kindName) const;
   // The first component of kind T on this object or below it (depth first), or null.

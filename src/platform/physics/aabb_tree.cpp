@@ -309,7 +309,10 @@ std::int32_t AabbTree::Balance(std::int32_t iA) {
 
 void AabbTree::Rebuild() {
   if (root_ == kNull) return;
-  std::vector<std::int32_t> leaves;
+  // The leaf list is kept between rebuilds: the static trees are rebuilt as runners come to
+  // rest, in the middle of a race.
+  std::vector<std::int32_t>& leaves = rebuildLeaves_;
+  leaves.clear();
   leaves.reserve(static_cast<std::size_t>(leafCount_));
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     Node& node = nodes_[i];

@@ -164,6 +164,7 @@ class AabbTree {
   std::uint64_t version_ = 0;
   mutable std::vector<std::int32_t> stack_;
   mutable std::vector<std::pair<std::int32_t, float>> rayStack_;
+  std::vector<std::int32_t> rebuildLeaves_;  // Rebuild's leaf list, kept for the next one
 };
 
 template <typename Visit>
@@ -201,8 +202,12 @@ void AabbTree::RayCast(const PreparedRay& ray, float maxT, Visit&& visit,
   if (rootEnter < 0.0f) return;
   // The walk keeps its own stack in a member so that a query allocates nothing once warm; a
   // visit must not start another ray cast on the same tree.
+  // Descending, the walk keeps at most one entry per level: room for the whole height (and
+  // some growth) is made once, not by doublings in the middle of a race.
   auto& stack = rayStack_;
   stack.clear();
+  if (const auto room = static_cast<std::size_t>(Height() + 2); stack.capacity() < room)
+    stack.reserve(std::max<std::size_t>(room, 64));
   stack.emplace_back(root_, rootEnter);
   while (!stack.empty()) {
     auto [id, enter] = stack.back();

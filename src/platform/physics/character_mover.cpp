@@ -87,6 +87,10 @@ WorldShape CharacterMover::GetWorldShape() const {
 }
 
 void CharacterMover::Awake() {
+  // Room for the colliders near a move and its contacts from the start, so that a runner's
+  // first crowded moves in a race do not allocate.
+  candidates_.reserve(64);
+  pending_.reserve(16);
   radius = ClampSize(radius, "radius");
   height = ClampSize(height, "height");
   if (!(skinWidth >= 0.0f)) {

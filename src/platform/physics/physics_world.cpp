@@ -31,7 +31,14 @@ bool IsFinite(const Aabb& box) {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine)
-    : engine_(&engine), layerChangesSeen_(ObjectLayer::Changes()) {}
+    : engine_(&engine), layerChangesSeen_(ObjectLayer::Changes()) {
+  // Room for a level's worth of moved transforms and trigger overlaps from the start, so that
+  // these lists do not grow (allocate) in the middle of a race.
+  constexpr std::size_t kListRoom = 64;
+  movedTransforms_.reserve(kListRoom);
+  for (auto* list : {&pairs_, &scratchPairs_, &exits_, &enters_})
+    list->reserve(kListRoom);
+}
 
 PhysicsWorld::~PhysicsWorld() {
   // Colliders still registered (the engine frees systems after objects, so normally none) must

@@ -1,4 +1,6 @@
 // Time scale, routine waits and their ends, and delayed calls.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "engine_fixture.h"
@@ -151,6 +153,53 @@ TEST_F(RoutineTest, StopOneStopAllAndDeactivationEndRoutinesAndFreeTheirFrames) 
   w.GetObject().SetActive(true);
   Step(400);
   EXPECT_TRUE(w.resumedAt.empty()) << "a deactivated routine never comes back";
+}
+
+// Frames of ended routines are used again (the engine keeps freed frames for the next routines
+// of their size): routines started on used frames, small and large, many at once, each keep
+// their own state, and every frame is freed.
+TEST_F(RoutineTest, RoutinesOnUsedFramesKeepTheirOwnState) {
+  class Counter : public Component {
+   public:
+    std::vector<int> seen = std::vector<int>(100, 0);
+    Routine Count(int slot, int frames) {
+      FrameToken token;
+      int local = slot * 100;
+      for (int i = 0; i < frames; ++i) {
+        co_await WaitFrame{};
+        ++local;
+      }
+      seen[static_cast<std::size_t>(slot)] = local;
+    }
+    Routine Large(int slot) {
+      FrameToken token;
+      char pad[900];
+      std::memset(pad, slot, sizeof pad);
+      co_await WaitFrame{};
+      seen[static_cast<std::size_t>(slot)] =
+          pad[0] == static_cast<char>(slot) && pad[899] == static_cast<char>(slot) ? slot : -1;
+    }
+  };
+  Counter& c = *engine.CreateObject("c").AddComponent<Counter>();
+  for (int round = 0; round < 3; ++round) {
+    std::fill(c.seen.begin(), c.seen.end(), 0);
+    for (int slot = 0; slot < 50; ++slot) {
+      c.StartRoutine(c.Count(slot, 1 + slot % 4));
+      c.StartRoutine(c.Large(50 + slot));
+    }
+    EXPECT_EQ(FrameToken::alive, 100);
+    if (round == 1) {
+      c.StopAllRoutines();  // frames freed while suspended, then used by the next round
+      EXPECT_EQ(FrameToken::alive, 0);
+      continue;
+    }
+    Step(5);
+    EXPECT_EQ(FrameToken::alive, 0);
+    for (int slot = 0; slot < 50; ++slot) {
+      EXPECT_EQ(c.seen[static_cast<std::size_t>(slot)], slot * 100 + 1 + slot % 4) << slot;
+      EXPECT_EQ(c.seen[static_cast<std::size_t>(50 + slot)], 50 + slot) << slot;
+    }
+  }
 }
 
 TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesAndDelayedCalls) {
