@@ -9,6 +9,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/reflect/kind_builder.h"
 #include "platform/render/particle_effect.h"
+#include "platform/tween/tween.h"
 #include "runner/character_animations.h"
 #include "runner/track_vocabulary.h"
 
@@ -42,6 +43,9 @@ constexpr float kClipExtraJumpDelay = 0.5f;
 }  // namespace
 
 void AIController::Start() {
+  // The tween registry is made now rather than at the first bar or rope, so that no race frame
+  // allocates it.
+  Tweens::Of(GetEngine());
   startPosition = GetTransform().Position();
   startSpeed = speed;
   controller = GetObject().GetComponent<CharacterMover>();

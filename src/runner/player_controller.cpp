@@ -13,6 +13,7 @@
 #include "platform/reflect/kind_builder.h"
 #include "platform/render/particle_effect.h"
 #include "platform/render/renderer.h"
+#include "platform/tween/tween.h"
 #include "runner/animation_state.h"
 #include "runner/character_animations.h"
 #include "runner/roller.h"
@@ -55,6 +56,9 @@ Component* FindComponentByKind(const Engine& engine, std::string_view kind) {
 }  // namespace
 
 void PlayerController::Start() {
+  // The tween registry is made now rather than at the first bar or rope, so that no race frame
+  // allocates it.
+  Tweens::Of(GetEngine());
   startSpeed = kStartSpeed;
   speed = kStartSpeed;
   StartxAxis = GetTransform().Position().z;
