@@ -57,8 +57,8 @@ class Singleton : public Singleton<void> {
   // made on the main thread; once found, other threads may read it.
   static T* Instance(Engine& engine) {
     if (Quitting()) return nullptr;
-    std::lock_guard lock(LockObj());
-    if (instance_ && !instance_->IsBeingDestroyed()) return instance_;
+    std::lock_guard lock(lockObj());
+    if (instance && !instance->IsBeingDestroyed()) return instance;
     const std::vector<T*> found = engine.FindComponents<T>();
     T* taken = nullptr;
     if (found.empty()) {
@@ -69,13 +69,13 @@ class Singleton : public Singleton<void> {
       for (std::size_t i = 1; i < found.size(); ++i)
         engine.Destroy(*found[i]);
     }
-    instance_ = taken;
+    instance = taken;
     return taken;
   }
 
   // The kind's own lock, made when the kind is first used (recursive: a kind's OnAwake may read
   // Instance while Instance makes it).
-  static std::recursive_mutex& LockObj() {
+  static std::recursive_mutex& lockObj() {
     static std::recursive_mutex lock;
     return lock;
   }
@@ -90,14 +90,14 @@ class Singleton : public Singleton<void> {
  protected:
   Singleton() = default;
   ~Singleton() override {
-    std::lock_guard lock(LockObj());
-    if (instance_ == this) instance_ = nullptr;
+    std::lock_guard lock(lockObj());
+    if (instance == this) instance = nullptr;
   }
   // Called at the end of creation; for derived kinds to fill.
   virtual void OnAwake() {}
 
  private:
-  static inline T* instance_ = nullptr;
+  static inline T* instance = nullptr;
 };
 
 }  // namespace lapdash
