@@ -96,15 +96,18 @@ Task<CloudUser> HttpCloudAuth::SignInWithCredential(const ProviderCredential& cr
       return;
     }
     CloudUser user{session.userId, session.displayName, session.email};
+    std::string replaced;  // the session signed in before, which nobody holds any longer
     {
       std::lock_guard lock(shared->mutex);
       ++shared->generation;
+      replaced = std::move(shared->refreshToken);
       shared->user = user;
       shared->sessionToken = session.sessionToken;
       shared->refreshToken = session.refreshToken;
       shared->expiresAt = Shared::ExpiryOf(session);
       shared->refreshing.reset();
     }
+    if (!replaced.empty()) shared->Revoke(replaced);
     source.SetResult(std::move(user));
   });
   return source.GetTask();

@@ -55,6 +55,22 @@ class CloudAuthTest : public ::testing::Test {
 
 CloudServer* CloudAuthTest::server_ = nullptr;
 
+// How many times the server has answered a sign-out so far (its request log).
+int SignOutsAnswered(const ServerProcess& server) {
+  int count = 0;
+  for (const std::string& line : server.Lines())
+    count += line.find("POST /auth/v1/signOut 200") != std::string::npos ? 1 : 0;
+  return count;
+}
+
+// Waits (up to 5 s) until the server has answered more sign-outs than before; how many.
+int SignOutsAnsweredAfter(const ServerProcess& server, int before) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (SignOutsAnswered(server) == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return SignOutsAnswered(server);
+}
+
 TEST_F(CloudAuthTest, SigningInAnswersTheUserAndMakesItCurrent) {
   HttpCloudAuth auth(server_->AuthUrl(), http_);
   EXPECT_FALSE(auth.CurrentUser());
@@ -133,16 +149,27 @@ TEST_F(CloudAuthTest, ManyThreadsAskingForTheTokenAllGetAWorkingOne) {
 TEST_F(CloudAuthTest, SigningOutEndsTheSessionAndRevokesTheRefreshToken) {
   HttpCloudAuth auth(server_->AuthUrl(), http_);
   ASSERT_TRUE(SignIn(auth));
+  const int before = SignOutsAnswered(server_->Process());
   const Task<NoResult> out = auth.SignOut();
   EXPECT_FALSE(auth.CurrentUser());  // at once, before the service answers
   ASSERT_TRUE(Ends(out));
   EXPECT_EQ(out.Status(), TaskStatus::Succeeded) << out.Error();
-  EXPECT_TRUE(server_->Process().WaitForLine("POST /auth/v1/signOut 200"));
+  EXPECT_EQ(SignOutsAnsweredAfter(server_->Process(), before), before + 1);
   const Task<std::string> token = auth.SessionToken();
   ASSERT_TRUE(token.IsFaulted());
   EXPECT_EQ(token.Error(), "nobody is signed in");
   const Task<NoResult> twice = auth.SignOut();
   EXPECT_TRUE(twice.IsFaulted());
+}
+
+TEST_F(CloudAuthTest, ANewSignInRevokesTheSessionItReplaces) {
+  HttpCloudAuth auth(server_->AuthUrl(), http_);
+  ASSERT_TRUE(SignIn(auth));
+  const int before = SignOutsAnswered(server_->Process());
+  const auto second = SignIn(auth);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(auth.CurrentUser()->userId, second->userId);
+  EXPECT_EQ(SignOutsAnsweredAfter(server_->Process(), before), before + 1);
 }
 
 TEST_F(CloudAuthTest, BadCredentialsFailWithTheServicesCodeAndNoToken) {
