@@ -1,11 +1,16 @@
 // Singleton<T> with FBDatabaseManager (offline services): found, made, or the extra ones'
-// components destroyed; kept across scene loads; never searched or made while quitting.
+// components destroyed; kept across scene loads; never searched or made while quitting. And
+// the cloud kinds as scenes see them: the records as fields, the operations by name.
 #include "cloud/singleton.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "cloud/cloud_register.h"
 #include "cloud/fb_database_manager.h"
+#include "platform/reflect/registry.h"
+#include "platform/reflect/type_info.h"
 
 namespace lapdash {
 namespace {
@@ -90,6 +95,53 @@ TEST_F(SingletonTest, ReadDuringQuitAnswersEmptyAndMakesNothing) {
   EXPECT_EQ(FBDatabaseManager::Instance(engine_), nullptr);
   EXPECT_EQ(engine_.Objects().size(), objects);
   EXPECT_EQ(engine_.FindObject("(Singleton)FBDatabaseManager"), nullptr);
+}
+
+}  // namespace
+}  // namespace lapdash
+
+namespace lapdash {
+namespace {
+
+// Scene files set the records by field name; refs are never needed for them.
+class NoReferences : public ReferenceResolver {
+ public:
+  SceneObject* ObjectById(std::int64_t) override { return nullptr; }
+  Component* ComponentById(std::int64_t) override { return nullptr; }
+};
+
+TEST(CloudKinds, ScenesSetTheRecordsAndCallTheOperationsByName) {
+  RegisterCloudKinds();
+  const TypeInfo* kind = Registry::Global().FindKind("FBDatabaseManager");
+  ASSERT_NE(kind, nullptr);
+  ASSERT_NE(Registry::Global().FindKind("Singleton"), nullptr);
+  ASSERT_NE(Registry::Global().FindEnum("TaskSituation"), nullptr);
+  EXPECT_EQ(*Registry::Global().FindEnum("TaskSituation")->ValueOf("Other"), 4);
+  Engine engine;
+  SceneObject& object = engine.CreateObject("records");
+  object.SetActive(false);
+  auto* manager = static_cast<FBDatabaseManager*>(object.AddComponent(*kind));
+  NoReferences refs;
+  std::string error;
+  ASSERT_TRUE(kind->FindField("UserData")
+                  ->read(*manager, nlohmann::json::parse(R"({"coin":5,"rD":"x"})"), refs, error))
+      << error;
+  EXPECT_EQ(manager->UserData, User(5, "x"));
+  ASSERT_TRUE(kind->FindField("ConstantData")->read(*manager, nullptr, refs, error)) << error;
+  EXPECT_FALSE(manager->ConstantData);
+  ASSERT_TRUE(kind->FindField("dontDestroy")->read(*manager, false, refs, error));
+  EXPECT_FALSE(manager->dontDestroy);
+  EXPECT_FALSE(kind->FindField("UserData")
+                   ->read(*manager, nlohmann::json::parse(R"({"coin":"x"})"), refs, error));
+  EXPECT_EQ(error, "\"coin\" is not a 32-bit integer (\"x\")");
+  EXPECT_EQ(manager->UserData, User(5, "x"));
+  EXPECT_EQ(kind->FindField("UserData")->write(*manager),
+            nlohmann::json::parse(R"({"coin":5,"rD":"x"})"));
+  for (const char* operation : {"AddCoin", "UpdateTotalCoin", "UpdateRewardDate", "CheckExistUser",
+                                "GetCostantData", "AddNewColumn"}) {
+    EXPECT_NE(kind->FindOperation(operation), nullptr) << operation;
+  }
+  EXPECT_EQ(kind->FindOperation("AddCoin")->arg, ArgKind::Int);
 }
 
 }  // namespace
