@@ -3,6 +3,7 @@
 #include "ads/ad_manager.h"
 #include "ai/ai_register.h"
 #include "app/dev/dev_kinds.h"
+#include "cloud/cloud_register.h"
 #include "platform/adnet/house_ad_network.h"
 #include "platform/anim/anim_register.h"
 #include "platform/render/render_register.h"
@@ -26,6 +27,7 @@ void RegisterAllKinds() {
   RegisterAdNetworkKinds();
   RegisterAdsKinds();
   RegisterRaceKinds();
+  RegisterCloudKinds();
   // The game folders (runner, ai, race, menu, ...) add their registration calls here.
 }
 

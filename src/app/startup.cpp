@@ -10,6 +10,8 @@
 #include "app/embedded_backend.h"
 #include "app/kinds.h"
 #include "platform/adnet/house_ad_network.h"
+#include "platform/cloudauth/http_cloud_auth.h"
+#include "platform/clouddb/http_cloud_database.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/net/curl_http_client.h"
@@ -116,7 +118,8 @@ struct GameRun::TemporaryFile {
 // The implementations behind the engine's Services: the null ones offline; online, the curl
 // client and the backend's address, with the embedded server when this run started it.
 // Sign-in is the null one until its online form lands. Online, the adverts come from the house
-// network, which lives in the engine (it draws with the engine's objects).
+// network, which lives in the engine (it draws with the engine's objects); the authentication
+// service and the database share one curl worker whose answers end their tasks there.
 struct GameRun::OwnedServices {
   ServiceSettings settings;
   std::unique_ptr<EmbeddedBackend> embedded;
@@ -125,12 +128,20 @@ struct GameRun::OwnedServices {
   NullSignIn signIn;
   NullAdNetwork nullAds;
   AdNetwork* ads = &nullAds;
+  std::unique_ptr<CurlTaskHttpClient> cloudHttp;
+  std::unique_ptr<CloudAuth> auth = std::make_unique<NullCloudAuth>();
+  std::unique_ptr<CloudDatabase> database = std::make_unique<NullCloudDatabase>();
 
   ~OwnedServices() {
-    http.reset();      // cancels the requests still running: nothing reaches the server after
+    http.reset();       // cancels the requests still running: nothing reaches the server after
+    cloudHttp.reset();  // the cloud calls still running end canceled
+    database.reset();
+    auth.reset();
     embedded.reset();  // then the server stops
   }
-  Services View() { return Services{http.get(), backend.get(), &signIn, ads, &settings}; }
+  Services View() {
+    return Services{http.get(), backend.get(), &signIn, ads, &settings, auth.get(), database.get()};
+  }
 };
 
 namespace {
@@ -195,6 +206,11 @@ std::unique_ptr<GameRun::OwnedServices> MakeServices(
   } else {
     services->http = std::make_unique<CurlHttpClient>(mainThread);
     services->backend = std::make_unique<FixedGameBackend>(url);
+    services->cloudHttp = std::make_unique<CurlTaskHttpClient>();
+    auto auth = std::make_unique<HttpCloudAuth>(services->settings.authUrl, *services->cloudHttp);
+    services->database = std::make_unique<HttpCloudDatabase>(services->settings.databaseUrl, *auth,
+                                                             *services->cloudHttp);
+    services->auth = std::move(auth);
   }
   return services;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/main_thread_queue.h"
@@ -25,10 +26,14 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One request in flight: its easy handle and everything the handle points at.
+// One request in flight: its easy handle and everything the handle points at, and what to do
+// with its answer (on the worker thread), or when it is dropped unanswered (aborted, or the
+// client closed).
 struct Transfer {
   HttpRequest request;
-  HttpClient::Done done;
+  HttpRequestId id = 0;
+  std::function<void(HttpResponse)> answered;
+  std::function<void()> dropped;
   std::size_t maxBody = 0;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -203,49 +208,116 @@ HttpResponse Failed(const HttpRequest& request, const std::string& why) {
 
 }  // namespace
 
+// The curl loop one client runs on its own thread: takes the transfers sent, runs them together,
+// and hands each answer to the transfer's own handler there.
 struct CurlHttpClient::Worker {
-  std::shared_ptr<MainThreadQueue> queue;
   HttpClientLimits limits;
-  // Read by the answers waiting in the queue: false once the client is gone, and they drop.
-  std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
   CURLM* multi = nullptr;
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::vector<std::unique_ptr<Transfer>> incoming;  // sent, not yet taken by the worker
+  std::vector<HttpRequestId> aborts;                // asked for, not yet applied
   bool stopping = false;
   std::atomic<std::size_t> running{0};
+  std::atomic<HttpRequestId> lastId{0};
   std::thread thread;
 
-  // Hands an answer to the main thread.
-  void Deliver(HttpClient::Done done, HttpResponse response) {
+  explicit Worker(HttpClientLimits clientLimits) : limits(clientLimits) {
+    InitCurlOnce();
+    multi = curl_multi_init();
+    if (multi) thread = std::thread([this] { Run(); });
+  }
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    if (multi) curl_multi_wakeup(multi);
+    if (thread.joinable()) thread.join();
+    for (auto& transfer : incoming)
+      Drop(*transfer);
+    incoming.clear();
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  HttpRequestId NextId() { return ++lastId; }
+
+  static void Answer(Transfer& transfer, HttpResponse response) {
+    if (transfer.answered) transfer.answered(std::move(response));
+  }
+  void Drop(Transfer& transfer) {
     --running;
-    queue->Post([alive = alive, done = std::move(done), response = std::move(response)] {
-      if (alive->load()) done(response);
-    });
+    if (transfer.dropped) transfer.dropped();
+  }
+
+  // Hands a new transfer to the worker; a request refused before sending is answered at once
+  // on the calling thread.
+  void Submit(std::unique_ptr<Transfer> transfer) {
+    ++running;
+    const std::string refusal = Refusal(transfer->request);
+    if (!refusal.empty() || !multi) {
+      --running;
+      Answer(*transfer,
+             Failed(transfer->request, refusal.empty() ? "curl could not start" : refusal));
+      return;
+    }
+    transfer->maxBody = limits.maxBodyBytes;
+    {
+      std::lock_guard lock(mutex);
+      incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void Abort(HttpRequestId id) {
+    if (id == 0 || !multi) return;
+    {
+      std::lock_guard lock(mutex);
+      aborts.push_back(id);
+    }
+    curl_multi_wakeup(multi);
   }
 
   void Run() {
     std::map<CURL*, std::unique_ptr<Transfer>> active;
     std::vector<std::unique_ptr<Transfer>> taken;
+    std::vector<HttpRequestId> aborted;
     while (true) {
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
         taken.swap(incoming);
+        aborted.swap(aborts);
       }
       for (auto& transfer : taken) {
+        if (std::find(aborted.begin(), aborted.end(), transfer->id) != aborted.end()) {
+          Drop(*transfer);
+          continue;
+        }
         std::string error;
         if (!Prepare(*transfer, limits, error)) {
-          Deliver(std::move(transfer->done), Failed(transfer->request, error));
+          --running;
+          Answer(*transfer, Failed(transfer->request, error));
           continue;
         }
         if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-          Deliver(std::move(transfer->done), Failed(transfer->request, "curl refused the request"));
+          --running;
+          Answer(*transfer, Failed(transfer->request, "curl refused the request"));
           continue;
         }
         CURL* easy = transfer->easy;
         active.emplace(easy, std::move(transfer));
       }
       taken.clear();
+      for (HttpRequestId id : aborted) {
+        for (auto it = active.begin(); it != active.end(); ++it) {
+          if (it->second->id != id) continue;
+          curl_multi_remove_handle(multi, it->first);
+          Drop(*it->second);
+          active.erase(it);
+          break;
+        }
+      }
+      aborted.clear();
       int stillRunning = 0;
       curl_multi_perform(multi, &stillRunning);
       int left = 0;
@@ -254,61 +326,89 @@ struct CurlHttpClient::Worker {
         auto found = active.find(message->easy_handle);
         if (found == active.end()) continue;
         curl_multi_remove_handle(multi, found->first);
-        Transfer& t = *found->second;
-        HttpResponse response = Finish(t, message->data.result, limits);
-        Deliver(std::move(t.done), std::move(response));
+        std::unique_ptr<Transfer> t = std::move(found->second);
         active.erase(found);
+        HttpResponse response = Finish(*t, message->data.result, limits);
+        --running;
+        Answer(*t, std::move(response));
       }
       // Sleeps until a socket is ready, curl's timer is due, or Send wakes it.
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    // Cancelled: the transfers end here, their callbacks never called.
-    for (auto& [easy, transfer] : active)
+    // Cancelled: the transfers end here unanswered.
+    for (auto& [easy, transfer] : active) {
       curl_multi_remove_handle(multi, easy);
+      Drop(*transfer);
+    }
   }
 };
 
+// The requests of a CurlHttpClient whose done may still be called, main thread only: an
+// answer posted to the queue finds its id here, or was aborted (or the client went) and drops.
+struct CurlHttpClient::Live {
+  std::unordered_set<HttpRequestId> pending;
+};
+
 CurlHttpClient::CurlHttpClient(std::shared_ptr<MainThreadQueue> mainThread, HttpClientLimits limits)
-    : worker_(std::make_unique<Worker>()) {
-  InitCurlOnce();
-  worker_->queue = std::move(mainThread);
-  worker_->limits = limits;
-  worker_->multi = curl_multi_init();
-  if (worker_->multi) worker_->thread = std::thread([worker = worker_.get()] { worker->Run(); });
+    : worker_(std::make_unique<Worker>(limits)), live_(std::make_shared<Live>()) {
+  queue_ = std::move(mainThread);
 }
 
 CurlHttpClient::~CurlHttpClient() {
-  worker_->alive->store(false);
-  {
-    std::lock_guard lock(worker_->mutex);
-    worker_->stopping = true;
-  }
-  if (worker_->multi) curl_multi_wakeup(worker_->multi);
-  if (worker_->thread.joinable()) worker_->thread.join();
-  worker_->incoming.clear();
-  if (worker_->multi) curl_multi_cleanup(worker_->multi);
+  live_->pending.clear();
+  worker_.reset();
 }
 
-void CurlHttpClient::Send(const HttpRequest& request, Done done) {
-  ++worker_->running;
-  const std::string refusal = Refusal(request);
-  if (!refusal.empty() || !worker_->multi) {
-    worker_->Deliver(std::move(done),
-                     Failed(request, refusal.empty() ? "curl could not start" : refusal));
-    return;
-  }
+HttpRequestId CurlHttpClient::Send(const HttpRequest& request, Done done) {
   auto transfer = std::make_unique<Transfer>();
   transfer->request = request;
-  transfer->done = std::move(done);
-  transfer->maxBody = worker_->limits.maxBodyBytes;
-  {
-    std::lock_guard lock(worker_->mutex);
-    worker_->incoming.push_back(std::move(transfer));
-  }
-  curl_multi_wakeup(worker_->multi);
+  transfer->id = worker_->NextId();
+  const HttpRequestId id = transfer->id;
+  live_->pending.insert(id);
+  transfer->answered = [queue = queue_, live = std::weak_ptr<Live>(live_), id,
+                        done = std::move(done)](HttpResponse response) mutable {
+    queue->Post(
+        [live = std::move(live), id, done = std::move(done), response = std::move(response)] {
+          const auto shared = live.lock();
+          if (shared && shared->pending.erase(id) == 1) done(response);
+        });
+  };
+  worker_->Submit(std::move(transfer));
+  return id;
+}
+
+void CurlHttpClient::Abort(HttpRequestId id) {
+  if (live_->pending.erase(id) == 1) worker_->Abort(id);
 }
 
 std::size_t CurlHttpClient::RunningCount() const {
+  return worker_->running.load();
+}
+
+CurlTaskHttpClient::CurlTaskHttpClient(HttpClientLimits limits)
+    : worker_(std::make_unique<CurlHttpClient::Worker>(limits)) {}
+
+CurlTaskHttpClient::~CurlTaskHttpClient() = default;
+
+HttpCall CurlTaskHttpClient::Start(const HttpRequest& request) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->request = request;
+  transfer->id = worker_->NextId();
+  TaskSource<HttpResponse> source;
+  HttpCall call{source.GetTask(), transfer->id};
+  transfer->answered = [source](HttpResponse response) mutable {
+    source.SetResult(std::move(response));
+  };
+  transfer->dropped = [source]() mutable { source.SetCanceled("the request was aborted"); };
+  worker_->Submit(std::move(transfer));
+  return call;
+}
+
+void CurlTaskHttpClient::Abort(HttpRequestId id) {
+  worker_->Abort(id);
+}
+
+std::size_t CurlTaskHttpClient::RunningCount() const {
   return worker_->running.load();
 }
 

@@ -30,6 +30,7 @@ enum class FieldKind : std::uint8_t {
   ComponentRef,
   Array,
   List,
+  Record,  // a plain record: a JSON object of named values (or null, for an optional one)
 };
 
 // Turns the ids of a scene file into live objects while fields are read.

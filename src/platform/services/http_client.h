@@ -2,6 +2,7 @@
 // CurlHttpClient (platform/net); headless runs and tests use the null one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ struct HttpResponse {
   bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 
+// Names one request sent, for HttpClient::Abort; 0 names none (a request answered at once).
+using HttpRequestId = std::uint64_t;
+
 // Sends requests. Main thread only.
 class HttpClient {
  public:
@@ -36,9 +40,12 @@ class HttpClient {
   // A client destroyed with requests still running cancels them; their done is never called.
   virtual ~HttpClient() = default;
   // Sends request; done is called exactly once on the main thread, possibly before Send
-  // returns (a real client calls it in a later frame). The component that sent may be gone by
-  // then: hold it by Ref.
-  virtual void Send(const HttpRequest& request, Done done) = 0;
+  // returns (a real client calls it in a later frame), unless the request is aborted first.
+  // The component that sent may be gone by then: hold it by Ref.
+  virtual HttpRequestId Send(const HttpRequest& request, Done done) = 0;
+  // Ends a request early: its transfer stops and its done is never called (also when its
+  // answer came and waits for its frame). No effect on a request already answered, or id 0.
+  virtual void Abort(HttpRequestId id) = 0;
 };
 
 // url as log lines and error lines may show it: without its query and fragment (they may carry
@@ -48,7 +55,8 @@ std::string UrlForLog(const std::string& url);
 // The client of runs without a network: every request fails at once as a network failure.
 class NullHttpClient : public HttpClient {
  public:
-  void Send(const HttpRequest& request, Done done) override;
+  HttpRequestId Send(const HttpRequest& request, Done done) override;
+  void Abort(HttpRequestId) override {}
 };
 
 }  // namespace lapdash

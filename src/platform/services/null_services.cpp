@@ -15,14 +15,27 @@ std::string UrlForLog(const std::string& url) {
   return shown;
 }
 
-void NullHttpClient::Send(const HttpRequest& request, Done done) {
+HttpRequestId NullHttpClient::Send(const HttpRequest& request, Done done) {
   HttpResponse response;
   response.error = "no network in this run (" + request.method + " " + UrlForLog(request.url) + ")";
   done(response);
+  return 0;
 }
 
 void NullSignIn::Begin(Done done) {
   done(std::nullopt, "sign-in is not available in this run");
+}
+
+Task<CloudUser> NullCloudAuth::SignInWithCredential(const ProviderCredential&) {
+  return Task<CloudUser>::FromError(kNoCloudAuth);
+}
+
+Task<NoResult> NullCloudAuth::SignOut() {
+  return Task<NoResult>::FromError(kNoCloudAuth);
+}
+
+Task<std::string> NullCloudAuth::SessionToken() {
+  return Task<std::string>::FromError(kNoCloudAuth);
 }
 
 namespace {
@@ -80,7 +93,9 @@ Services Services::Null() {
   static NullSignIn signIn;
   static NullAdNetwork ads;
   static const ServiceSettings settings = ResolveServiceSettings({}, "");
-  return Services{&http, &backend, &signIn, &ads, &settings};
+  static NullCloudAuth auth;
+  static NullCloudDatabase database;
+  return Services{&http, &backend, &signIn, &ads, &settings, &auth, &database};
 }
 
 }  // namespace lapdash

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -292,6 +293,77 @@ TEST_F(CurlHttpClientTest, DestroyingTheClientCancelsWhatRunsAndDropsWhatWaits) 
   }
   FramesUntil([] { return false; }, 0.1);
   EXPECT_EQ(calls, 0);
+}
+
+TEST_F(CurlHttpClientTest, AnAbortedRequestStopsAndItsDoneIsNeverCalled) {
+  auto client = MakeClient();
+  int calls = 0;
+  const HttpRequestId slow = client->Send(Get(Url("/slow")), [&](const HttpResponse&) { ++calls; });
+  EXPECT_NE(slow, 0u);
+  FramesUntil([] { return false; }, 0.05);
+  ASSERT_EQ(client->RunningCount(), 1u);
+  client->Abort(slow);
+  ASSERT_TRUE(FramesUntil([&] { return client->RunningCount() == 0; }, 5));
+  // Aborted after its answer reached the queue: dropped too.
+  const HttpRequestId hello =
+      client->Send(Get(Url("/hello")), [&](const HttpResponse&) { ++calls; });
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (engine_.MainThread().PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  client->Abort(hello);
+  client->Abort(hello);  // twice, and an unknown id: no effect
+  client->Abort(12345);
+  FramesUntil([] { return false; }, 0.05);
+  EXPECT_EQ(calls, 0);
+  // The client goes on serving.
+  auto after = Fetch(*client, Get(Url("/hello")));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, "hello");
+}
+
+TEST_F(CurlHttpClientTest, TheTaskClientEndsEachTaskOnItsWorkerAndCancelsWhenAbortedOrClosed) {
+  HttpClientLimits limits;
+  limits.maxBodyBytes = kSmallCap;
+  auto client = std::make_unique<CurlTaskHttpClient>(limits);
+  const HttpCall hello = client->Start(Get(Url("/missing")));
+  ASSERT_TRUE(hello.answer.WaitFor(5));
+  EXPECT_EQ(hello.answer.Status(), TaskStatus::Succeeded);
+  EXPECT_EQ(hello.answer.Result().status, 404);
+  EXPECT_EQ(hello.answer.Result().body, "no such thing");
+  // No answer at all is still an answer (status 0), ended at once when refused before sending.
+  const HttpCall refused = client->Start(Get("ftp://127.0.0.1/"));
+  ASSERT_TRUE(refused.answer.IsCompleted());
+  EXPECT_EQ(refused.answer.Result().status, 0);
+  EXPECT_NE(refused.answer.Result().error, "");
+  // Aborted: canceled, without waiting for the server.
+  const HttpCall aborted = client->Start(Get(Url("/slow")));
+  client->Abort(aborted.id);
+  ASSERT_TRUE(aborted.answer.WaitFor(5));
+  EXPECT_TRUE(aborted.answer.IsCanceled());
+  // Closed with one running: canceled by the destructor.
+  const HttpCall running = client->Start(Get(Url("/slow")));
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (client->RunningCount() != 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  client.reset();
+  ASSERT_TRUE(running.answer.IsCompleted());
+  EXPECT_TRUE(running.answer.IsCanceled());
+
+  // The continuation of a task that ends later runs on the client's worker.
+  CurlTaskHttpClient second(limits);
+  const HttpCall late = second.Start(Get(Url("/slow")));  // held until released
+  std::atomic<bool> onWorker{false};
+  const std::thread::id main = std::this_thread::get_id();
+  late.answer.ContinueWith(
+      [&](const Task<HttpResponse>&) { onWorker = std::this_thread::get_id() != main; });
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  release_.notify_all();
+  ASSERT_TRUE(late.answer.WaitFor(5));
+  EXPECT_EQ(late.answer.Result().body, "late");
+  EXPECT_TRUE(onWorker);
 }
 
 TEST_F(CurlHttpClientTest, HttpsChecksTheCertificate) {

@@ -1,0 +1,9 @@
+// Registers the account subsystem's kinds by name: Singleton, FBDatabaseManager (with its
+// records as fields) and the TaskSituation enumeration.
+#pragma once
+
+namespace lapdash {
+
+void RegisterCloudKinds();
+
+}  // namespace lapdash
