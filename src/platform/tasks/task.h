@@ -67,12 +67,13 @@ class Task {
     then(*this);
   }
 
-  // Blocks until the task ends or seconds pass; whether it ended. For tests and tools, never
-  // the frame loop.
+  // Blocks until the task has ended and the continuations it had then have run, or seconds
+  // pass; whether it ended. For tests and tools, never the frame loop nor a continuation of
+  // the same task.
   bool WaitFor(double seconds) const {
     std::unique_lock lock(state_->mutex);
     return state_->ended.wait_for(lock, std::chrono::duration<double>(seconds),
-                                  [&] { return state_->status != TaskStatus::Running; });
+                                  [&] { return state_->settled; });
   }
 
   // A task that has already ended.
@@ -93,6 +94,7 @@ class Task {
     mutable std::mutex mutex;
     std::condition_variable ended;
     TaskStatus status = TaskStatus::Running;
+    bool settled = false;  // ended, and the continuations it had then have run
     T result{};
     std::string error;
     std::vector<Continuation> continuations;
@@ -127,10 +129,14 @@ class TaskSource {
       state_->error = std::move(error);
       continuations.swap(state_->continuations);
     }
-    state_->ended.notify_all();
     const Task<T> task(state_);
     for (auto& then : continuations)
       then(task);
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->settled = true;
+    }
+    state_->ended.notify_all();
     return true;
   }
 

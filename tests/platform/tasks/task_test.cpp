@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace lapdash {
@@ -82,6 +83,21 @@ TEST(Task, WaitForAnswersWhetherTheTaskEndedInTime) {
   worker.join();
   EXPECT_TRUE(task.IsCanceled());
   EXPECT_EQ(task.Error(), "the client closed");
+}
+
+// A waiter reads what the continuations recorded: the wait ends only after they have run.
+TEST(Task, WaitForReturnsOnceTheContinuationsHaveRun) {
+  TaskSource<int> source;
+  const Task<int> task = source.GetTask();
+  std::atomic<bool> recorded{false};
+  task.ContinueWith([&](const Task<int>&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    recorded = true;
+  });
+  std::thread worker([&] { source.SetResult(7); });
+  EXPECT_TRUE(task.WaitFor(5));
+  EXPECT_TRUE(recorded);
+  worker.join();
 }
 
 }  // namespace
