@@ -9,7 +9,9 @@
 
 #include "app/embedded_backend.h"
 #include "app/kinds.h"
+#include "platform/account/account_sign_in.h"
 #include "platform/adnet/house_ad_network.h"
+#include "platform/browser/desktop_browser.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/net/curl_http_client.h"
@@ -115,22 +117,28 @@ struct GameRun::TemporaryFile {
 
 // The implementations behind the engine's Services: the null ones offline; online, the curl
 // client and the backend's address, with the embedded server when this run started it.
-// Sign-in is the null one until its online form lands. Online, the adverts come from the house
-// network, which lives in the engine (it draws with the engine's objects).
+// Windowed play opens the player's browser, and online play signs in with the account library
+// (sim and shot keep the null sign-in, so they never touch the player's stored sign-in).
+// Online, the adverts come from the house network, which lives in the engine (it draws with
+// the engine's objects).
 struct GameRun::OwnedServices {
   ServiceSettings settings;
   std::unique_ptr<EmbeddedBackend> embedded;
   std::unique_ptr<HttpClient> http;
   std::unique_ptr<GameBackend> backend;
-  NullSignIn signIn;
+  std::unique_ptr<Browser> browser = std::make_unique<NullBrowser>();
+  std::unique_ptr<SignIn> signIn = std::make_unique<NullSignIn>();
   NullAdNetwork nullAds;
   AdNetwork* ads = &nullAds;
 
   ~OwnedServices() {
+    signIn.reset();    // a sign-in still running is canceled and its thread ends
     http.reset();      // cancels the requests still running: nothing reaches the server after
     embedded.reset();  // then the server stops
   }
-  Services View() { return Services{http.get(), backend.get(), &signIn, ads, &settings}; }
+  Services View() {
+    return Services{http.get(), backend.get(), signIn.get(), ads, &settings, browser.get()};
+  }
 };
 
 namespace {
@@ -169,7 +177,8 @@ std::optional<std::string> PlanServices(const StartupOptions& options, ServicePl
 }
 
 std::unique_ptr<GameRun::OwnedServices> MakeServices(
-    const ServicePlan& plan, const std::shared_ptr<MainThreadQueue>& mainThread) {
+    const StartupOptions& options, const ServicePlan& plan,
+    const std::shared_ptr<MainThreadQueue>& mainThread) {
   auto services = std::make_unique<GameRun::OwnedServices>();
   std::string url;
   if (plan.backend.mode == BackendMode::Remote) {
@@ -195,6 +204,16 @@ std::unique_ptr<GameRun::OwnedServices> MakeServices(
   } else {
     services->http = std::make_unique<CurlHttpClient>(mainThread);
     services->backend = std::make_unique<FixedGameBackend>(url);
+  }
+  if (options.kind == RunKind::Play && options.window) {
+    services->browser = std::make_unique<DesktopBrowser>();
+  }
+  if (options.kind == RunKind::Play && !services->settings.signInProviderUrl.empty()) {
+    AccountSignInOptions account;
+    account.providerUrl = services->settings.signInProviderUrl;
+    account.clientId = services->settings.oauthClientId;
+    account.pageTimeoutSeconds = std::stod(services->settings.signInTimeoutSeconds);
+    services->signIn = std::make_unique<AccountSignIn>(account, *services->browser);
   }
   return services;
 }
@@ -261,7 +280,7 @@ std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupPr
   Engine& engine = *run->engine_;
   // The services answer through the engine's main-thread queue; the embedded server starts
   // here, before the first scene.
-  run->services_ = MakeServices(plan, engine.MainThreadShared());
+  run->services_ = MakeServices(options, plan, engine.MainThreadShared());
   if (!run->services_->settings.adServerUrl.empty()) {
     HouseAdNetwork& ads = HouseAdNetwork::Of(engine);
     HouseAdOptions adOptions;

@@ -1,10 +1,11 @@
 // The outside services the game reaches through its engine: HTTP, the game's backend, sign-in,
-// adverts, and the settings that say where each service is. The start-up of the executable holds
-// the implementations; headless runs and tests get the null ones, which answer honestly that
-// nothing is there.
+// adverts, the settings that say where each service is, and the system's web browser. The start-up
+// of the executable holds the implementations; headless runs and tests get the null ones, which
+// answer honestly that nothing is there.
 #pragma once
 
 #include "platform/services/ad_network.h"
+#include "platform/services/browser.h"
 #include "platform/services/game_backend.h"
 #include "platform/services/http_client.h"
 #include "platform/services/service_settings.h"
@@ -21,9 +22,11 @@ struct Services {
   // Where the services are (addresses, client and advert unit ids); with the null services
   // every address is empty.
   const ServiceSettings* settings;
+  Browser* browser;
 
-  // The null services: no network, no server, nobody signed in, no advert filled. They keep no
-  // state, so every engine may share them.
+  // The null services: no network, no server, nobody signed in, no advert filled, no browser.
+  // They keep no state but the addresses the null browser was asked for, so every engine may
+  // share them.
   static Services Null();
 };
 
