@@ -212,6 +212,7 @@ std::unique_ptr<GameRun::OwnedServices> MakeServices(
     AccountSignInOptions account;
     account.providerUrl = services->settings.signInProviderUrl;
     account.clientId = services->settings.oauthClientId;
+    account.clientSecret = services->settings.oauthClientSecret;
     account.pageTimeoutSeconds = std::stod(services->settings.signInTimeoutSeconds);
     services->signIn = std::make_unique<AccountSignIn>(account, *services->browser);
   }

@@ -79,7 +79,11 @@ struct AccountSignIn::State {
     return options.storedSignInFile.empty() ? DefaultStoredSignInPath() : options.storedSignInFile;
   }
 
-  HttpResponse Post(const std::string& url, const std::string& form) const {
+  // POSTs the form fields to the token endpoint, with the client secret when there is one.
+  HttpResponse Post(const std::string& url,
+                    std::vector<std::pair<std::string, std::string>> fields) const {
+    if (!options.clientSecret.empty()) fields.emplace_back("client_secret", options.clientSecret);
+    const std::string form = FormText(fields);
     HttpRequest request;
     request.method = "POST";
     request.url = url;
@@ -174,9 +178,9 @@ struct AccountSignIn::State {
       return std::nullopt;
     }
     const HttpResponse response =
-        Post(provider.tokenEndpoint, FormText({{"grant_type", "refresh_token"},
-                                               {"refresh_token", stored.refreshToken},
-                                               {"client_id", clientId}}));
+        Post(provider.tokenEndpoint, {{"grant_type", "refresh_token"},
+                                      {"refresh_token", stored.refreshToken},
+                                      {"client_id", clientId}});
     if (!response.error.empty()) {
       return Failure("the sign-in provider cannot be reached (" + response.error + ")");
     }
@@ -286,11 +290,11 @@ struct AccountSignIn::State {
       return Failure("the browser's answer carries no code");
     }
     const HttpResponse response =
-        Post(provider.tokenEndpoint, FormText({{"grant_type", "authorization_code"},
-                                               {"code", code},
-                                               {"redirect_uri", redirectUri},
-                                               {"client_id", clientId},
-                                               {"code_verifier", verifier}}));
+        Post(provider.tokenEndpoint, {{"grant_type", "authorization_code"},
+                                      {"code", code},
+                                      {"redirect_uri", redirectUri},
+                                      {"client_id", clientId},
+                                      {"code_verifier", verifier}});
     TokenAnswer answer;
     IdTokenClaims claims;
     std::string why;

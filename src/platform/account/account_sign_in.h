@@ -22,6 +22,9 @@ struct AccountSignInOptions {
   std::string providerUrl;
   // The client of Configure's webClientId when that is empty (oauthClientId).
   std::string clientId;
+  // Sent as client_secret to the token endpoint when not empty (oauthClientSecret): Google
+  // asks desktop clients for theirs, which is no secret in a desktop application.
+  std::string clientSecret;
   // Where the refresh token is kept; empty: DefaultStoredSignInPath().
   std::string storedSignInFile;
   // How long the provider's page may stay open before the sign-in fails (signInTimeoutSeconds).

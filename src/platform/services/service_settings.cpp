@@ -41,6 +41,7 @@ constexpr SettingKey kKeys[] = {
     {"testInterstitialAdUnit", kId, &ServiceSettings::testInterstitialAdUnit},
     {"testRewardedAdUnit", kId, &ServiceSettings::testRewardedAdUnit},
     {"signInTimeoutSeconds", SettingKind::Seconds, &ServiceSettings::signInTimeoutSeconds},
+    {"oauthClientSecret", kId, &ServiceSettings::oauthClientSecret},
 };
 
 constexpr std::size_t kMaxUrl = 2000;

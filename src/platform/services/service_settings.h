@@ -34,6 +34,9 @@ struct ServiceSettings {
   // How long the sign-in provider's page may stay open in the browser, whole seconds (1 to
   // 3600); then the sign-in fails.
   std::string signInTimeoutSeconds = "300";
+  // The OAuth client's "secret", for providers whose token endpoint asks desktop clients for
+  // one (Google's); empty: none is sent.
+  std::string oauthClientSecret;
 };
 
 // What a settings file set, by key (the field names above); a key not there keeps its default.

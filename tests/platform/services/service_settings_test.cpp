@@ -130,7 +130,7 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
        "s.json: unknown setting \"backendURL\" (the settings are: backendUrl, worldTimeUrl, "
        "reachabilityUrl, databaseUrl, authUrl, signInProviderUrl, oauthClientId, adServerUrl, "
        "bannerAdUnit, interstitialAdUnit, rewardedAdUnit, testBannerAdUnit, "
-       "testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds)"},
+       "testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret)"},
       {"NotAString", R"({"databaseUrl": 8080})",
        "s.json: setting \"databaseUrl\" must be a string (got 8080)"},
       {"NullValue", R"({"bannerAdUnit": null})",
@@ -152,7 +152,7 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
            "...\" (the settings are: backendUrl, worldTimeUrl, reachabilityUrl, databaseUrl, "
            "authUrl, signInProviderUrl, oauthClientId, adServerUrl, bannerAdUnit, "
            "interstitialAdUnit, rewardedAdUnit, testBannerAdUnit, testInterstitialAdUnit, "
-           "testRewardedAdUnit, signInTimeoutSeconds)"},
+           "testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret)"},
       {"SecondsNotANumber", R"({"signInTimeoutSeconds": "5m"})",
        "s.json: setting \"signInTimeoutSeconds\" must be whole seconds from 1 to 3600 (got "
        "\"5m\")"},
