@@ -55,6 +55,27 @@ std::string ShownCode(const std::string& code) {
   return code.empty() ? "no error code" : code.substr(0, 64);
 }
 
+// The loopback port of an "http://127.0.0.1:PORT/..." or "http://localhost:PORT/..." address
+// taken out, or empty for any other address.
+std::string WithoutLoopbackPort(const std::string& url) {
+  for (const char* prefix : {"http://127.0.0.1:", "http://localhost:"}) {
+    const std::string_view start(prefix);
+    if (url.rfind(start, 0) != 0) continue;
+    const std::size_t path = url.find('/', start.size());
+    return std::string(start) + (path == std::string::npos ? "" : url.substr(path));
+  }
+  return {};
+}
+
+// Whether a sign-in stored for storedIssuer is for issuer: the same address, or the same
+// provider of this machine at another port (the embedded backend listens on a new port each
+// run, and keeps its accounts and refresh tokens).
+bool SameProvider(const std::string& storedIssuer, const std::string& issuer) {
+  if (storedIssuer == issuer) return true;
+  const std::string local = WithoutLoopbackPort(issuer);
+  return !local.empty() && local == WithoutLoopbackPort(storedIssuer);
+}
+
 }  // namespace
 
 struct AccountSignIn::State {
@@ -172,7 +193,7 @@ struct AccountSignIn::State {
       return std::nullopt;
     }
     if (!found) return std::nullopt;
-    if (stored.issuer != provider.issuer || stored.clientId != clientId) {
+    if (!SameProvider(stored.issuer, provider.issuer) || stored.clientId != clientId) {
       Log("sign-in: the stored sign-in is for another provider or client; signing in through the "
           "browser");
       return std::nullopt;
@@ -203,8 +224,10 @@ struct AccountSignIn::State {
       LogErrorFormat("sign-in: with the stored sign-in, {}; signing in through the browser", error);
       return std::nullopt;
     }
-    if (!answer.refreshToken.empty() && answer.refreshToken != stored.refreshToken) {
-      stored.refreshToken = answer.refreshToken;  // rotated: the old one is spent
+    if ((!answer.refreshToken.empty() && answer.refreshToken != stored.refreshToken) ||
+        stored.issuer != provider.issuer) {
+      if (!answer.refreshToken.empty()) stored.refreshToken = answer.refreshToken;  // rotated
+      stored.issuer = provider.issuer;
       Store(stored, signOutsAtStart);
     }
     Log("sign-in: signed in with the stored sign-in");

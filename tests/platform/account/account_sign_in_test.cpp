@@ -198,6 +198,30 @@ TEST_F(AccountSignInTest, SignsInThroughThePageThenLaterStartsSignInWithoutIt) {
   }
 }
 
+TEST_F(AccountSignInTest, TheBackendRestartedOnAnotherPortStillTakesTheStoredSignIn) {
+  HttpBrowser browser(Player::Allow);
+  {
+    AccountSignIn signIn(Options(), browser);
+    ASSERT_EQ(Finish(signIn.SignInAsync()), TaskStatus::Succeeded);
+  }
+  // The embedded backend listens on a new port each run, with the same data folder.
+  const int oldPort = server_->Port();
+  ASSERT_EQ(server_->Stop(), 0);
+  std::string error;
+  server_ = lapdash::testing::ServerProcess::Start(folder_.Path() / "data", {}, error);
+  ASSERT_TRUE(server_) << error;
+  ASSERT_NE(server_->Port(), oldPort);
+  AccountSignIn again(Options(), browser);
+  const auto task = again.SignInAsync();
+  ASSERT_EQ(Finish(task), TaskStatus::Succeeded) << task.Error();
+  EXPECT_EQ(browser.Opened(), 1);
+  EXPECT_TRUE(BackendAccepts(task.Result()));
+  StoredSignIn stored;
+  bool found = false;
+  ASSERT_TRUE(ReadStoredSignIn(StoredFile(), stored, found, error)) << error;
+  EXPECT_EQ(stored.issuer, server_->Url() + "/oidc");
+}
+
 TEST_F(AccountSignInTest, WhatThePlayerDoesOnThePageEndsTheTaskAsItShould) {
   struct Case {
     const char* what;
