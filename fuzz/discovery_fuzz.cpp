@@ -1,6 +1,7 @@
 // Fuzzes the reader of the sign-in provider's discovery document: one that reads names the
 // expected issuer and endpoints the sign-in may send secrets to (https://, or http:// on this
 // machine); one that does not ends in one short line and leaves no endpoint behind.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +12,16 @@
 
 namespace {
 
+// https://, or http:// to exactly a loopback host (never 127.0.0.1.example.org).
 bool SafeEndpoint(const std::string& url) {
-  return url.rfind("https://", 0) == 0 || url.rfind("http://127.", 0) == 0 ||
-         url.rfind("http://localhost", 0) == 0 || url.rfind("http://[::1]", 0) == 0;
+  if (url.rfind("https://", 0) == 0) return true;
+  if (url.rfind("http://", 0) != 0) return false;
+  std::string authority = url.substr(7, url.find('/', 7) - 7);
+  if (authority == "[::1]" || authority.rfind("[::1]:", 0) == 0) return true;
+  const std::string host = authority.substr(0, authority.find(':'));
+  return host == "localhost" || (host.rfind("127.", 0) == 0 &&
+                                 host.find_first_not_of("0123456789.") == std::string::npos &&
+                                 std::count(host.begin(), host.end(), '.') == 3);
 }
 
 }  // namespace

@@ -18,14 +18,30 @@ std::string Member(const nlohmann::json& object, const char* name) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool IsLoopbackHost(std::string_view url) {
-  const std::size_t start = url.find("://");
-  if (start == std::string_view::npos) return false;
-  std::string_view host = url.substr(start + 3);
-  host = host.substr(0, host.find('/'));
-  if (host.starts_with("[::1]")) return true;
-  host = host.substr(0, host.find(':'));
-  return host == "localhost" || host.starts_with("127.");
+// Whether an http:// address is on this machine: its host 127.x.y.z (four numbers, 0 to 255),
+// localhost or [::1] — exactly, so that 127.0.0.1.example.org is not.
+bool IsLoopbackHttp(std::string_view url) {
+  constexpr std::string_view kHttp = "http://";
+  if (!url.starts_with(kHttp)) return false;
+  std::string_view authority = url.substr(kHttp.size());
+  authority = authority.substr(0, authority.find('/'));
+  if (authority == "[::1]" || authority.starts_with("[::1]:")) return true;
+  const std::string_view host = authority.substr(0, authority.find(':'));
+  if (host == "localhost") return true;
+  int parts = 0;
+  std::size_t start = 0;
+  while (start <= host.size()) {
+    std::size_t end = host.find('.', start);
+    if (end == std::string_view::npos) end = host.size();
+    const std::string_view part = host.substr(start, end - start);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != part.npos ||
+        std::stoi(std::string(part)) > 255 || (parts == 0 && part != "127")) {
+      return false;
+    }
+    ++parts;
+    start = end + 1;
+  }
+  return parts == 4;
 }
 
 // An endpoint the sign-in may send secrets to: https, or http on this machine.
@@ -41,8 +57,9 @@ bool CheckEndpoint(const nlohmann::json& document, const char* name, std::string
     error = std::string("the provider's ") + name + " is not an address (" + why + ")";
     return false;
   }
-  if (!url.starts_with("https://") && !IsLoopbackHost(url)) {
-    error = std::string("the provider's ") + name + " is not an https:// address";
+  if (!url.starts_with("https://") && !IsLoopbackHttp(url)) {
+    error = std::string("the provider's ") + name +
+            " is not an https:// address (http:// only on this machine)";
     return false;
   }
   return true;
