@@ -21,8 +21,9 @@ struct ProviderEndpoints {
 
 // Reads the discovery document (/.well-known/openid-configuration) of the provider at
 // expectedIssuer. Its issuer must be exactly expectedIssuer, its endpoints https:// addresses
-// (http:// only on a loopback host: 127.x.y.z, localhost or [::1]; the scheme in lower case), and it must offer the code flow with S256 when it lists
-// what it offers. False with error set to one line otherwise.
+// (http:// only on exactly a loopback host: 127.x.y.z, localhost or [::1]; the scheme in lower
+// case), and it must offer the code flow with S256 when it lists what it offers. False with
+// error set to one line otherwise.
 bool ParseDiscovery(std::string_view text, const std::string& expectedIssuer,
                     ProviderEndpoints& endpoints, std::string& error);
 
