@@ -371,6 +371,29 @@ TEST_F(AccountSignInTest, SignOutForgetsTheStoredSignInSoTheNextOneAsks) {
   EXPECT_TRUE(signedOut);
 }
 
+TEST_F(AccountSignInTest, SignOutOrTheLibraryGoingStopsASignInThatWaitsForThePage) {
+  HttpBrowser browser(Player::Nothing);
+  Task<SignedInAccount> stoppedBySignOut;
+  Task<SignedInAccount> stoppedByEnd;
+  {
+    AccountSignIn signIn(Options(/*pageTimeoutSeconds=*/60), browser);
+    stoppedBySignOut = signIn.SignInAsync();
+    for (int i = 0; i < 500 && browser.Opened() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(browser.Opened(), 1);
+    signIn.SignOut();
+    EXPECT_EQ(Finish(stoppedBySignOut, 5), TaskStatus::Canceled);
+    EXPECT_EQ(stoppedBySignOut.Error(), "the sign-in was stopped");
+    stoppedByEnd = signIn.SignInAsync();
+    for (int i = 0; i < 500 && browser.Opened() == 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(browser.Opened(), 2);
+  }
+  // The library is gone: its sign-in ended (canceled) and its thread with it.
+  ASSERT_TRUE(stoppedByEnd.IsCompleted());
+  EXPECT_EQ(stoppedByEnd.Status(), TaskStatus::Canceled);
+}
+
 TEST_F(AccountSignInTest, AProviderThatCannotBeUsedFailsInOneLine) {
   struct Case {
     const char* what;
