@@ -36,8 +36,10 @@ async function main() {
     } else if (mode === 'cancel') {
       await page.click('button[value=cancel]');
     } else if (mode === 'close') {
-      // pagehide runs, and with it the page's report to the game.
+      // pagehide runs, and with it the page's report to the game; the beacon is sent by the
+      // browser after the page is gone, so the browser stays a moment longer.
       await page.close({ runBeforeUnload: false });
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       return;
     } else {
       throw new Error(`unknown mode ${mode}`);
