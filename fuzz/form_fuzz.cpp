@@ -1,7 +1,7 @@
 // Fuzzes the provider's readers of query strings and forms and the checks of what they carry:
 // the bytes as a form (a form that reads must write back to the same fields), as a redirect
-// address, a name, an e-mail address and PKCE values, and the sign-in page made with them must
-// hold none of their markup unescaped.
+// address, a name, an e-mail address and PKCE values, and the sign-in page made with them (its
+// close report's address and script nonce included) must hold none of their markup unescaped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   page.error = text;
   page.accounts.push_back({text, goodName ? "x" + name : text, goodEmail ? "x" + email : text});
   page.totalAccounts = 1;
+  page.closedUrl = text;
+  page.scriptNonce = text;
   const std::string html = RenderAuthorizePage(page);
   // Every '<' of the page is the page's own markup: counting them shows nothing came through.
   AuthorizePage empty;
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   empty.error = "x";
   empty.accounts.push_back({"x", "x", "x"});
   empty.totalAccounts = 1;
+  empty.closedUrl = "x";
+  empty.scriptNonce = "x";
   const std::string plain = RenderAuthorizePage(empty);
   const auto count = [](const std::string& text, char c) {
     std::size_t n = 0;

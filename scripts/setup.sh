@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing; more
-# packages may be named as arguments (scripts/fuzz.sh adds clang's fuzzing runtime).
+# packages may be named as arguments (scripts/fuzz.sh adds clang's fuzzing runtime). Then the
+# real-browser sign-in test's Node package (tests/browser: playwright-core, which drives the
+# Debian chromium; no browser is downloaded and no display is needed), when it is missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev libtweeny-dev fonts-dejavu-core
   libcpp-httplib-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
+  chromium
   "$@"
 )
 
@@ -21,6 +24,10 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Node and npm by command: a machine may have them from elsewhere than Debian's packages.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=""
@@ -28,4 +35,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The package folder's lock names the exact version; npm ci installs just that.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -f "$root/tests/browser/node_modules/playwright-core/package.json" ]; then
+  echo "Installing tests/browser's Node packages"
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$root/tests/browser" --no-audit --no-fund \
+    --loglevel=error
 fi

@@ -49,7 +49,9 @@ std::string RenderAuthorizePage(const AuthorizePage& page) {
   std::string html = kHead;
   html += "<h1>Sign in to lapdash</h1>\n<p class=\"game\">lapdash, the running race</p>\n";
   if (!page.error.empty()) html += "<p class=\"error\">" + HtmlEscape(page.error) + "</p>\n";
-  html += "<form method=\"post\" action=\"/oidc/authorize\">\n";
+  html += "<form method=\"post\" action=\"/oidc/authorize\"";
+  if (!page.closedUrl.empty()) html += " data-closed=\"" + HtmlEscape(page.closedUrl) + "\"";
+  html += ">\n";
   html += "<input type=\"hidden\" name=\"request\" value=\"" + HtmlEscape(page.requestId) + "\">\n";
   html += "<h2>Choose an account</h2>\n<ul>\n";
   for (const auto& account : page.accounts) {
@@ -77,6 +79,21 @@ std::string RenderAuthorizePage(const AuthorizePage& page) {
       "<button type=\"submit\" name=\"consent\" value=\"allow\" class=\"allow\">Allow</button>\n"
       "<button type=\"submit\" name=\"consent\" value=\"cancel\">Cancel</button>\n"
       "</div>\n</form>\n";
+  if (!page.closedUrl.empty() && !page.scriptNonce.empty()) {
+    // A page closed (or left) without its form sent tells the app at once, as a cancel: a
+    // beacon to the app's redirect address. Sending the form turns it off.
+    html += "<script nonce=\"" + HtmlEscape(page.scriptNonce) +
+            "\">\n"
+            "(function () {\n"
+            "  var form = document.querySelector('form');\n"
+            "  var sent = false;\n"
+            "  form.addEventListener('submit', function () { sent = true; });\n"
+            "  window.addEventListener('pagehide', function () {\n"
+            "    if (!sent) navigator.sendBeacon(form.dataset.closed);\n"
+            "  });\n"
+            "})();\n"
+            "</script>\n";
+  }
   html += kTail;
   return html;
 }

@@ -9,6 +9,7 @@
 #include "server/auth/pkce.h"
 #include "server/auth/redirect_uri.h"
 #include "server/auth/session_token.h"
+#include "server/core/secret.h"
 
 namespace lapdash::server::auth {
 
@@ -26,15 +27,52 @@ bool IsOpaqueValue(std::string_view value) {
   return true;
 }
 
-void HtmlAnswer(httplib::Response& response, int status, std::string html) {
+// appOrigin: the app's redirect origin ("http://127.0.0.1:PORT"), which the sign-in page's form
+// is redirected to and its close report is sent to; scriptNonce: the page's one script.
+void HtmlAnswer(httplib::Response& response, int status, std::string html,
+                const std::string& appOrigin = {}, const std::string& scriptNonce = {}) {
   response.status = status;
-  // The page is never framed by another site, nor kept in a cache.
+  // The page is never framed by another site, nor kept in a cache; it runs no script but its
+  // own, and talks to no one but this server and the app.
   response.set_header("Cache-Control", "no-store");
   response.set_header("X-Frame-Options", "DENY");
-  response.set_header("Content-Security-Policy",
-                      "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
-                      "frame-ancestors 'none'");
+  std::string policy = "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'";
+  if (appOrigin.empty()) {
+    policy += "; form-action 'self'";
+  } else {
+    policy += "; form-action 'self' " + appOrigin + "; connect-src " + appOrigin;
+    if (!scriptNonce.empty()) policy += "; script-src 'nonce-" + scriptNonce + "'";
+  }
+  response.set_header("Content-Security-Policy", policy);
   response.set_content(std::move(html), "text/html; charset=utf-8");
+}
+
+// "scheme://host[:port]" of a checked loopback redirect address.
+std::string OriginOf(const std::string& redirectUri) {
+  const std::size_t hostStart = redirectUri.find("://") + 3;
+  return redirectUri.substr(0, redirectUri.find_first_of("/?", hostStart));
+}
+
+// Where the page reports a close: the redirect address with access_denied and the state.
+std::string ClosedUrl(const AuthorizationRequest& request, const std::string& issuer) {
+  std::string query = FormText(
+      {{"error", "access_denied"}, {"error_description", "the user closed the sign-in page"}});
+  if (!request.state.empty()) {
+    query += '&';
+    query += FormText({{"state", request.state}});
+  }
+  query += '&';
+  query += FormText({{"iss", issuer}});
+  return WithQuery(request.redirectUri, query);
+}
+
+// The sign-in page for the pending request, reporting a close to the app.
+void PageAnswer(httplib::Response& response, int status, AuthorizePage page,
+                const AuthorizationRequest& request, const std::string& issuer) {
+  page.closedUrl = ClosedUrl(request, issuer);
+  page.scriptNonce = RandomToken(16);
+  const std::string nonce = page.scriptNonce;
+  HtmlAnswer(response, status, RenderAuthorizePage(page), OriginOf(request.redirectUri), nonce);
 }
 
 void ErrorPage(httplib::Response& response, int status, std::string_view message) {
@@ -136,7 +174,7 @@ void OidcProvider::AuthorizeGet(const httplib::Request& request, httplib::Respon
   AuthorizePage page;
   page.requestId = *id;
   page.accounts = accounts_->List(kShownAccounts, page.totalAccounts);
-  HtmlAnswer(response, 200, RenderAuthorizePage(page));
+  PageAnswer(response, 200, std::move(page), pending, issuer_);
 }
 
 void OidcProvider::AuthorizePost(const httplib::Request& request, httplib::Response& response) {
@@ -166,7 +204,7 @@ void OidcProvider::AuthorizePost(const httplib::Request& request, httplib::Respo
     page.error = std::move(error);
     page.name = FieldOr(form, "name");
     page.email = FieldOr(form, "email");
-    HtmlAnswer(response, 400, RenderAuthorizePage(page));
+    PageAnswer(response, 400, std::move(page), *pending, issuer_);
   };
   if (consent == "cancel") {
     if (!pending_->TakeRequest(requestId, now)) {

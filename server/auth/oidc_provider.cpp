@@ -31,6 +31,8 @@ std::unique_ptr<OidcProvider> OidcProvider::Open(const ServerConfig& config, std
   }
   provider->accounts_ = AccountStore::Open(folder / "accounts.sqlite", error);
   if (!provider->accounts_) return nullptr;
+  provider->grants_ = ProviderGrants::Open(folder / "provider_grants.sqlite", error);
+  if (!provider->grants_) return nullptr;
   provider->pending_ =
       std::make_unique<AuthorizationStore>(kAuthorizationRequestSeconds, config.authCodeSeconds);
   return provider;
@@ -60,7 +62,7 @@ void OidcProvider::Discovery(httplib::Response& response) const {
       {"token_endpoint", issuer_ + "/token"},
       {"jwks_uri", issuer_ + "/jwks"},
       {"response_types_supported", nlohmann::json::array({"code"})},
-      {"grant_types_supported", nlohmann::json::array({"authorization_code"})},
+      {"grant_types_supported", nlohmann::json::array({"authorization_code", "refresh_token"})},
       {"code_challenge_methods_supported", nlohmann::json::array({"S256"})},
       {"id_token_signing_alg_values_supported", nlohmann::json::array({"RS256"})},
       {"scopes_supported", nlohmann::json::array({"openid", "email", "profile"})},

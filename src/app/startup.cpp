@@ -9,7 +9,9 @@
 
 #include "app/embedded_backend.h"
 #include "app/kinds.h"
+#include "platform/account/account_sign_in.h"
 #include "platform/adnet/house_ad_network.h"
+#include "platform/browser/desktop_browser.h"
 #include "platform/cloudauth/http_cloud_auth.h"
 #include "platform/clouddb/http_cloud_database.h"
 #include "platform/core/engine.h"
@@ -117,15 +119,18 @@ struct GameRun::TemporaryFile {
 
 // The implementations behind the engine's Services: the null ones offline; online, the curl
 // client and the backend's address, with the embedded server when this run started it.
-// Sign-in is the null one until its online form lands. Online, the adverts come from the house
-// network, which lives in the engine (it draws with the engine's objects); the authentication
-// service and the database share one curl worker whose answers end their tasks there.
+// Windowed play opens the player's browser, and online play signs in with the account library
+// (sim and shot keep the null sign-in, so they never touch the player's stored sign-in).
+// Online, the adverts come from the house network, which lives in the engine (it draws with
+// the engine's objects); the authentication service and the database share one curl worker
+// whose answers end their tasks there.
 struct GameRun::OwnedServices {
   ServiceSettings settings;
   std::unique_ptr<EmbeddedBackend> embedded;
   std::unique_ptr<HttpClient> http;
   std::unique_ptr<GameBackend> backend;
-  NullSignIn signIn;
+  std::unique_ptr<Browser> browser = std::make_unique<NullBrowser>();
+  std::unique_ptr<SignIn> signIn = std::make_unique<NullSignIn>();
   NullAdNetwork nullAds;
   AdNetwork* ads = &nullAds;
   std::unique_ptr<CurlTaskHttpClient> cloudHttp;
@@ -133,6 +138,7 @@ struct GameRun::OwnedServices {
   std::unique_ptr<CloudDatabase> database = std::make_unique<NullCloudDatabase>();
 
   ~OwnedServices() {
+    signIn.reset();     // a sign-in still running is canceled and its thread ends
     http.reset();       // cancels the requests still running: nothing reaches the server after
     cloudHttp.reset();  // the cloud calls still running end canceled
     database.reset();
@@ -140,7 +146,8 @@ struct GameRun::OwnedServices {
     embedded.reset();  // then the server stops
   }
   Services View() {
-    return Services{http.get(), backend.get(), &signIn, ads, &settings, auth.get(), database.get()};
+    return Services{http.get(), backend.get(), signIn.get(), ads,           &settings,
+                    auth.get(), database.get(), browser.get()};
   }
 };
 
@@ -180,7 +187,8 @@ std::optional<std::string> PlanServices(const StartupOptions& options, ServicePl
 }
 
 std::unique_ptr<GameRun::OwnedServices> MakeServices(
-    const ServicePlan& plan, const std::shared_ptr<MainThreadQueue>& mainThread) {
+    const StartupOptions& options, const ServicePlan& plan,
+    const std::shared_ptr<MainThreadQueue>& mainThread) {
   auto services = std::make_unique<GameRun::OwnedServices>();
   std::string url;
   if (plan.backend.mode == BackendMode::Remote) {
@@ -211,6 +219,17 @@ std::unique_ptr<GameRun::OwnedServices> MakeServices(
     services->database = std::make_unique<HttpCloudDatabase>(services->settings.databaseUrl, *auth,
                                                              *services->cloudHttp);
     services->auth = std::move(auth);
+  }
+  if (options.kind == RunKind::Play && options.window) {
+    services->browser = std::make_unique<DesktopBrowser>();
+  }
+  if (options.kind == RunKind::Play && !services->settings.signInProviderUrl.empty()) {
+    AccountSignInOptions account;
+    account.providerUrl = services->settings.signInProviderUrl;
+    account.clientId = services->settings.oauthClientId;
+    account.clientSecret = services->settings.oauthClientSecret;
+    account.pageTimeoutSeconds = std::stod(services->settings.signInTimeoutSeconds);
+    services->signIn = std::make_unique<AccountSignIn>(account, *services->browser);
   }
   return services;
 }
@@ -277,7 +296,7 @@ std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupPr
   Engine& engine = *run->engine_;
   // The services answer through the engine's main-thread queue; the embedded server starts
   // here, before the first scene.
-  run->services_ = MakeServices(plan, engine.MainThreadShared());
+  run->services_ = MakeServices(options, plan, engine.MainThreadShared());
   if (!run->services_->settings.adServerUrl.empty()) {
     HouseAdNetwork& ads = HouseAdNetwork::Of(engine);
     HouseAdOptions adOptions;

@@ -215,7 +215,8 @@ const std::string kUrlRule =
 const std::string kKeys =
     "backendUrl, worldTimeUrl, reachabilityUrl, databaseUrl, authUrl, signInProviderUrl, "
     "oauthClientId, adServerUrl, bannerAdUnit, interstitialAdUnit, rewardedAdUnit, "
-    "testBannerAdUnit, testInterstitialAdUnit, testRewardedAdUnit";
+    "testBannerAdUnit, testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds, "
+    "oauthClientSecret";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackendOptionTest,

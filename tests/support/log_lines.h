@@ -37,6 +37,11 @@ class LogLines {
       n += l.find(part) != std::string::npos ? 1 : 0;
     return n;
   }
+  // Every line so far, oldest first.
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "platform/services/services.h"
 
 namespace lapdash {
@@ -22,8 +24,32 @@ HttpRequestId NullHttpClient::Send(const HttpRequest& request, Done done) {
   return 0;
 }
 
-void NullSignIn::Begin(Done done) {
-  done(std::nullopt, "sign-in is not available in this run");
+Task<SignedInAccount> NullSignIn::SignInAsync() {
+  return Task<SignedInAccount>::FromError("sign-in is not available in this run");
+}
+
+bool IsBrowserAddress(const std::string& url) {
+  if (url.size() > 16 * 1024) return false;
+  std::string scheme = url.substr(0, url.find("://"));
+  for (char& c : scheme)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if ((scheme != "http" && scheme != "https") || url.size() <= scheme.size() + 3) return false;
+  for (char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7f) return false;
+  }
+  return true;
+}
+
+bool NullBrowser::Open(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  asked_.push_back(url);
+  return false;
+}
+
+std::vector<std::string> NullBrowser::Asked() const {
+  std::lock_guard lock(mutex_);
+  return asked_;
 }
 
 Task<CloudUser> NullCloudAuth::SignInWithCredential(const ProviderCredential&) {
@@ -95,7 +121,8 @@ Services Services::Null() {
   static const ServiceSettings settings = ResolveServiceSettings({}, "");
   static NullCloudAuth auth;
   static NullCloudDatabase database;
-  return Services{&http, &backend, &signIn, &ads, &settings, &auth, &database};
+  static NullBrowser browser;
+  return Services{&http, &backend, &signIn, &ads, &settings, &auth, &database, &browser};
 }
 
 }  // namespace lapdash

@@ -12,28 +12,36 @@ namespace lapdash {
 
 namespace {
 
+// What a setting's value is.
+enum class SettingKind { Address, Id, Seconds };
+
 // One key of the settings file and the field it sets.
 struct SettingKey {
   const char* name;
-  bool address;  // an http(s) address; else an id
+  SettingKind kind;
   std::string ServiceSettings::*field;
 };
 
+constexpr SettingKind kAddress = SettingKind::Address;
+constexpr SettingKind kId = SettingKind::Id;
+
 constexpr SettingKey kKeys[] = {
-    {"backendUrl", true, &ServiceSettings::backendUrl},
-    {"worldTimeUrl", true, &ServiceSettings::worldTimeUrl},
-    {"reachabilityUrl", true, &ServiceSettings::reachabilityUrl},
-    {"databaseUrl", true, &ServiceSettings::databaseUrl},
-    {"authUrl", true, &ServiceSettings::authUrl},
-    {"signInProviderUrl", true, &ServiceSettings::signInProviderUrl},
-    {"oauthClientId", false, &ServiceSettings::oauthClientId},
-    {"adServerUrl", true, &ServiceSettings::adServerUrl},
-    {"bannerAdUnit", false, &ServiceSettings::bannerAdUnit},
-    {"interstitialAdUnit", false, &ServiceSettings::interstitialAdUnit},
-    {"rewardedAdUnit", false, &ServiceSettings::rewardedAdUnit},
-    {"testBannerAdUnit", false, &ServiceSettings::testBannerAdUnit},
-    {"testInterstitialAdUnit", false, &ServiceSettings::testInterstitialAdUnit},
-    {"testRewardedAdUnit", false, &ServiceSettings::testRewardedAdUnit},
+    {"backendUrl", kAddress, &ServiceSettings::backendUrl},
+    {"worldTimeUrl", kAddress, &ServiceSettings::worldTimeUrl},
+    {"reachabilityUrl", kAddress, &ServiceSettings::reachabilityUrl},
+    {"databaseUrl", kAddress, &ServiceSettings::databaseUrl},
+    {"authUrl", kAddress, &ServiceSettings::authUrl},
+    {"signInProviderUrl", kAddress, &ServiceSettings::signInProviderUrl},
+    {"oauthClientId", kId, &ServiceSettings::oauthClientId},
+    {"adServerUrl", kAddress, &ServiceSettings::adServerUrl},
+    {"bannerAdUnit", kId, &ServiceSettings::bannerAdUnit},
+    {"interstitialAdUnit", kId, &ServiceSettings::interstitialAdUnit},
+    {"rewardedAdUnit", kId, &ServiceSettings::rewardedAdUnit},
+    {"testBannerAdUnit", kId, &ServiceSettings::testBannerAdUnit},
+    {"testInterstitialAdUnit", kId, &ServiceSettings::testInterstitialAdUnit},
+    {"testRewardedAdUnit", kId, &ServiceSettings::testRewardedAdUnit},
+    {"signInTimeoutSeconds", SettingKind::Seconds, &ServiceSettings::signInTimeoutSeconds},
+    {"oauthClientSecret", kId, &ServiceSettings::oauthClientSecret},
 };
 
 constexpr std::size_t kMaxUrl = 2000;
@@ -60,6 +68,17 @@ bool IsId(std::string_view text) {
     if (u <= 0x20 || u == 0x7f) return false;
   }
   return true;
+}
+
+// Whole seconds, 1 to 3600.
+bool IsSeconds(std::string_view text) {
+  if (text.empty() || text.size() > 4) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= 3600;
 }
 
 bool IsHostChar(char c) {
@@ -186,7 +205,7 @@ ServiceSettings ResolveServiceSettings(const ServiceSettingValues& values,
   }
   for (const SettingKey& key : kKeys) {
     if (key.field == &ServiceSettings::backendUrl) continue;
-    if (key.address && base.empty()) continue;  // offline: no address at all
+    if (key.kind == kAddress && base.empty()) continue;  // offline: no address at all
     if (auto found = values.find(key.name); found != values.end()) {
       settings.*key.field = found->second;
     }
@@ -218,15 +237,20 @@ bool ParseServiceSettings(const std::string& path, std::string_view text,
     }
     const std::string& text = value.get_ref<const std::string&>();
     std::string why;
-    if (key->address && !CheckServiceUrl(text, why)) {
+    if (key->kind == kAddress && !CheckServiceUrl(text, why)) {
       error = path + ": setting " + quoted +
               " must be an http:// or https:// address with a host (got " + JsonExcerpt(value) +
               ": " + why + ")";
       return false;
     }
-    if (!key->address && !IsId(text)) {
+    if (key->kind == kId && !IsId(text)) {
       error = path + ": setting " + quoted + " must be 1 to " + std::to_string(kMaxId) +
               " characters without spaces or control characters (got " + JsonExcerpt(value) + ")";
+      return false;
+    }
+    if (key->kind == SettingKind::Seconds && !IsSeconds(text)) {
+      error = path + ": setting " + quoted + " must be whole seconds from 1 to 3600 (got " +
+              JsonExcerpt(value) + ")";
       return false;
     }
     read.emplace(name, text);

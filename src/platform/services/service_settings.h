@@ -31,6 +31,12 @@ struct ServiceSettings {
   std::string testBannerAdUnit = "lapdash-pub-0000000000000000/1000000001";
   std::string testInterstitialAdUnit = "lapdash-pub-0000000000000000/1000000002";
   std::string testRewardedAdUnit = "lapdash-pub-0000000000000000/1000000003";
+  // How long the sign-in provider's page may stay open in the browser, whole seconds (1 to
+  // 3600); then the sign-in fails.
+  std::string signInTimeoutSeconds = "300";
+  // The OAuth client's "secret", for providers whose token endpoint asks desktop clients for
+  // one (Google's); empty: none is sent.
+  std::string oauthClientSecret;
 };
 
 // What a settings file set, by key (the field names above); a key not there keeps its default.
@@ -48,8 +54,9 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
 // Reads the settings file at path: a JSON object of string values, keys from the list above.
 // An unknown key, a value that is not a string, an address that is not an http:// or https://
 // address with a host, an id that is empty, longer than 200 characters or holds a space or
-// control character: false, with error one line naming the file and the key. A missing file
-// is no settings at all when missingIsEmpty, else an error.
+// control character, seconds that are not a whole number from 1 to 3600: false, with error one line
+// naming the file and the key. A missing file is no settings at all when missingIsEmpty, else an
+// error.
 bool ReadServiceSettingsFile(const std::string& path, bool missingIsEmpty,
                              ServiceSettingValues& values, std::string& error);
 

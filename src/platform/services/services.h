@@ -1,11 +1,12 @@
 // The outside services the game reaches through its engine: HTTP, the game's backend, sign-in,
-// adverts, the settings that say where each service is, and the cloud authentication service
-// and realtime database. The start-up of the executable holds
-// the implementations; headless runs and tests get the null ones, which answer honestly that
+// adverts, the settings that say where each service is, the cloud authentication service and
+// realtime database, and the system's web browser. The start-up of the executable holds the
+// implementations; headless runs and tests get the null ones, which answer honestly that
 // nothing is there.
 #pragma once
 
 #include "platform/services/ad_network.h"
+#include "platform/services/browser.h"
 #include "platform/services/cloud_auth.h"
 #include "platform/services/cloud_database.h"
 #include "platform/services/game_backend.h"
@@ -27,9 +28,12 @@ struct Services {
   // The cloud authentication service and the default cloud database (null ones offline).
   CloudAuth* auth;
   CloudDatabase* database;
+  // The system's web browser (the null one records the addresses and opens nothing).
+  Browser* browser;
 
-  // The null services: no network, no server, nobody signed in, no advert filled. They keep no
-  // state, so every engine may share them.
+  // The null services: no network, no server, nobody signed in, no advert filled, no browser.
+  // They keep no state but the addresses the null browser was asked for, so every engine may
+  // share them.
   static Services Null();
 };
 

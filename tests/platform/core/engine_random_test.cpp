@@ -61,10 +61,10 @@ TEST(EngineServicesTest, NullServicesAnswerThatNothingIsThere) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(r.error.find("SECRET"), std::string::npos) << "an error line shows no query";
   });
-  services.signIn->Begin([&](const std::optional<SignedInPlayer>& player, const std::string& e) {
+  services.signIn->SignInAsync().ContinueWith([&](const Task<SignedInAccount>& task) {
     ++answers;
-    EXPECT_FALSE(player.has_value());
-    EXPECT_FALSE(e.empty());
+    EXPECT_TRUE(task.IsFaulted());
+    EXPECT_FALSE(task.Error().empty());
   });
   RewardedVideoAd& rewarded = services.ads->Rewarded();
   rewarded.OnAdFailedToLoad.Add(&answers, [&](const std::string& why) {
@@ -75,7 +75,9 @@ TEST(EngineServicesTest, NullServicesAnswerThatNothingIsThere) {
   rewarded.OnAdFailedToLoad.Remove(&answers);
   EXPECT_FALSE(rewarded.IsLoaded());
   EXPECT_EQ(answers, 3) << "each null service answers once, at once";
-  EXPECT_FALSE(services.signIn->Player().has_value());
+  EXPECT_EQ(services.signIn->AddressToOpen(), "");
+  ASSERT_NE(services.browser, nullptr);
+  EXPECT_FALSE(services.browser->Open("https://example.org/privacy")) << "no browser opens";
   EXPECT_EQ(services.backend->BaseUrl(), "");
   ASSERT_NE(services.settings, nullptr);
   EXPECT_EQ(services.settings->backendUrl, "");

@@ -97,6 +97,7 @@ TEST(ServiceSettingsTest, GoodFilesSetWhatTheyName) {
         {"bannerAdUnit", "ca-app/123"},
         {"testBannerAdUnit", "t-1"},
         {"reachabilityUrl", "http://10.0.0.1:81/ping"}}},
+      {R"({"signInTimeoutSeconds": "3600"})", {{"signInTimeoutSeconds", "3600"}}},
   };
   for (const Case& c : cases) {
     ServiceSettingValues values;
@@ -129,7 +130,7 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
        "s.json: unknown setting \"backendURL\" (the settings are: backendUrl, worldTimeUrl, "
        "reachabilityUrl, databaseUrl, authUrl, signInProviderUrl, oauthClientId, adServerUrl, "
        "bannerAdUnit, interstitialAdUnit, rewardedAdUnit, testBannerAdUnit, "
-       "testInterstitialAdUnit, testRewardedAdUnit)"},
+       "testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret)"},
       {"NotAString", R"({"databaseUrl": 8080})",
        "s.json: setting \"databaseUrl\" must be a string (got 8080)"},
       {"NullValue", R"({"bannerAdUnit": null})",
@@ -151,7 +152,16 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
            "...\" (the settings are: backendUrl, worldTimeUrl, reachabilityUrl, databaseUrl, "
            "authUrl, signInProviderUrl, oauthClientId, adServerUrl, bannerAdUnit, "
            "interstitialAdUnit, rewardedAdUnit, testBannerAdUnit, testInterstitialAdUnit, "
-           "testRewardedAdUnit)"},
+           "testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret)"},
+      {"SecondsNotANumber", R"({"signInTimeoutSeconds": "5m"})",
+       "s.json: setting \"signInTimeoutSeconds\" must be whole seconds from 1 to 3600 (got "
+       "\"5m\")"},
+      {"SecondsZero", R"({"signInTimeoutSeconds": "0"})",
+       "s.json: setting \"signInTimeoutSeconds\" must be whole seconds from 1 to 3600 (got "
+       "\"0\")"},
+      {"SecondsTooMany", R"({"signInTimeoutSeconds": "3601"})",
+       "s.json: setting \"signInTimeoutSeconds\" must be whole seconds from 1 to 3600 (got "
+       "\"3601\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
