@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_ads import FONT, runner  # noqa: E402
-from rgba import Pen, Picture, circle, mix, rounded_box  # noqa: E402
+from rgba import write_pictures, Pen, Picture, circle, mix, rounded_box  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'Resources', 'YeniLig')
@@ -131,13 +131,7 @@ def main():
                      pill(260, 96, (150, 155, 170), (100, 105, 120), 'PRIZE', coin_icon)))
     for n in range(1, 11):
         pictures.append((os.path.join('Bolumler', '%d.png' % n), level_button(n)))
-    for name, picture in pictures:
-        path = os.path.join(ROOT, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = picture.png()
-        with open(path, 'wb') as f:
-            f.write(data)
-        print('%-28s %4dx%-4d %7d bytes' % (name, picture.w, picture.h, len(data)))
+    write_pictures(ROOT, pictures)
 
 
 if __name__ == '__main__':

@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_ads import FONT  # noqa: E402
-from rgba import Picture, circle, mix, rounded_box  # noqa: E402
+from rgba import write_pictures, Picture, circle, mix, rounded_box  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'Resources')
@@ -117,13 +117,7 @@ def main():
     for n in (1, 2, 3):
         pictures.append((os.path.join('Bolumler', 'Lig 1', 'Tamamlanmis', '%d.png' % n), stage(n, True)))
         pictures.append((os.path.join('Bolumler', 'Lig 1', 'Tamamlanmamis', '%d.png' % n), stage(n, False)))
-    for name, picture in pictures:
-        path = os.path.join(ROOT, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = picture.png()
-        with open(path, 'wb') as f:
-            f.write(data)
-        print('%-40s %4dx%-4d %7d bytes' % (name, picture.w, picture.h, len(data)))
+    write_pictures(ROOT, pictures)
 
 
 if __name__ == '__main__':

@@ -1,5 +1,6 @@
 """A small RGBA picture with anti-aliased shapes (signed distances, one sample per pixel with a
 one-pixel soft edge) and a PNG writer, for the game's UI pictures. Standard library only."""
+import os
 import struct
 import zlib
 
@@ -99,3 +100,14 @@ class Pen:
 
     def limb(self, a, b, thick, color):
         self.p.shape(capsule(a[0], a[1], b[0], b[1], thick / 2), lambda x, y: color)
+
+
+def write_pictures(root, pictures):
+    """Writes each (name, Picture) as root/name, printing its size."""
+    for name, picture in pictures:
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        data = picture.png()
+        with open(path, 'wb') as f:
+            f.write(data)
+        print('%-40s %4dx%-4d %7d bytes' % (name, picture.w, picture.h, len(data)))

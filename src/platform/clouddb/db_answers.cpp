@@ -2,45 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json_file.h"
+
 namespace lapdash {
 
-namespace {
-
-constexpr int kMaxDepth = 64;
-
-// How deep the brackets of text go (strings skipped), stopping early past kMaxDepth.
-bool NestingWithin(std::string_view text) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ReadSnapshotAnswer(std::string_view body, DataSnapshot& snapshot, std::string& error) {
-  if (!NestingWithin(body)) {
-    error = "the answer is nested deeper than 64";
-    return false;
-  }
-  const auto json = nlohmann::json::parse(body, nullptr, false);
-  if (json.is_discarded()) {
-    error = "the answer is not JSON";
+  // The engine's JSON reader: every failure is an answer, and nesting past kMaxJsonDepth is
+  // refused before anything walks the value.
+  nlohmann::json json;
+  JsonParseFailure failure;
+  if (!ParseJson(body, json, failure)) {
+    error = "the answer is not JSON (" + failure.message + ")";
     return false;
   }
   DataSnapshot read;

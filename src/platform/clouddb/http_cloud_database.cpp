@@ -85,6 +85,30 @@ void HttpCloudDatabase::Send(
       });
 }
 
+namespace {
+
+// Ends the task of a request that got no answer (canceled, failed to send, or no answer came);
+// whether it did.
+template <typename T>
+bool EndedWithoutAnswer(TaskSource<T>& source, const std::string& what,
+                        const HttpResponse* response, const std::string& error, bool canceled) {
+  if (!response) {
+    if (canceled) {
+      source.SetCanceled(what + ": " + error);
+    } else {
+      source.SetError(what + ": " + error);
+    }
+    return true;
+  }
+  if (response->status == 0) {
+    source.SetError(what + ": " + response->error);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Task<DataSnapshot> HttpCloudDatabase::Read(const std::vector<std::string>& keys) {
   TaskSource<DataSnapshot> source;
   HttpRequest request;
@@ -93,15 +117,8 @@ Task<DataSnapshot> HttpCloudDatabase::Read(const std::vector<std::string>& keys)
   Send(std::move(request), [source, path](const HttpResponse* response, const std::string& error,
                                           bool canceled) mutable {
     const std::string what = "reading " + path;
-    if (!response) {
-      if (canceled) {
-        source.SetCanceled(what + ": " + error);
-      } else {
-        source.SetError(what + ": " + error);
-      }
-    } else if (response->status == 0) {
-      source.SetError(what + ": " + response->error);
-    } else if (response->status != 200) {
+    if (EndedWithoutAnswer(source, what, response, error, canceled)) return;
+    if (response->status != 200) {
       source.SetError(Refused(what, *response));
     } else {
       DataSnapshot snapshot;
@@ -128,15 +145,8 @@ Task<NoResult> HttpCloudDatabase::Write(const std::vector<std::string>& keys,
   Send(std::move(request), [source, path](const HttpResponse* response, const std::string& error,
                                           bool canceled) mutable {
     const std::string what = "writing " + path;
-    if (!response) {
-      if (canceled) {
-        source.SetCanceled(what + ": " + error);
-      } else {
-        source.SetError(what + ": " + error);
-      }
-    } else if (response->status == 0) {
-      source.SetError(what + ": " + response->error);
-    } else if (response->status != 200 && response->status != 204) {
+    if (EndedWithoutAnswer(source, what, response, error, canceled)) return;
+    if (response->status != 200 && response->status != 204) {
       source.SetError(Refused(what, *response));
     } else {
       source.SetResult({});

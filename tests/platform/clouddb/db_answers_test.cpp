@@ -29,18 +29,19 @@ TEST(DbAnswers, BadAnswersAreRefusedAndChangeNothing) {
   const std::string deep = std::string(65, '[') + std::string(65, ']');
   struct Case {
     std::string body;
-    const char* error;
+    const char* why;  // in the error, after "the answer is not JSON"
   };
   for (const Case& c :
-       {Case{"", "the answer is not JSON"}, Case{"{\"a\":", "the answer is not JSON"},
-        Case{"1 2", "the answer is not JSON"}, Case{deep, "the answer is nested deeper than 64"}}) {
+       {Case{"", "unexpected end of input"}, Case{"{\"a\":", "unexpected end of input"},
+        Case{"1 2", "unexpected number literal"}, Case{deep, "nest more than 64 levels deep"}}) {
     SCOPED_TRACE(c.body);
     DataSnapshot snapshot;
     snapshot.exists = true;
     snapshot.json = "kept";
     std::string error;
     EXPECT_FALSE(ReadSnapshotAnswer(c.body, snapshot, error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.rfind("the answer is not JSON (", 0), 0u) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
     EXPECT_EQ(snapshot.json, "kept");
   }
   EXPECT_EQ(ReadDatabaseError(R"({"error":"Permission denied"})"), "Permission denied");
