@@ -1,10 +1,12 @@
 #include "cloud/cloud_register.h"
 
 #include "cloud/cloud_records.h"
+#include "cloud/fb_auth_manager.h"
 #include "cloud/fb_database_manager.h"
 #include "cloud/singleton.h"
 #include "cloud/task_situation.h"
 #include "platform/reflect/kind_builder.h"
+#include "platform/ui/ui_text.h"
 
 namespace lapdash {
 
@@ -54,6 +56,18 @@ void RegisterCloudKinds() {
       .Operation("CheckExistUser", &FBDatabaseManager::OpCheckExistUser)
       .Operation("GetCostantData", &FBDatabaseManager::OpGetCostantData)
       .Operation("AddNewColumn", &FBDatabaseManager::AddNewColumn);
+  RegisterKind<FBAuthManager>(FBAuthManager::kKindName)
+      .Field("dontDestroy", static_cast<bool FBAuthManager::*>(&FBAuthManager::dontDestroy))
+      .Field("menu", &FBAuthManager::menu)
+      .Field("loginPanel", &FBAuthManager::loginPanel)
+      .Field("connectingText", &FBAuthManager::connectingText)
+      .Field("CheckConnectionPanel", &FBAuthManager::CheckConnectionPanel)
+      .Field("addressToOpenText", &FBAuthManager::addressToOpenText)
+      .Operation("HandleGoogleLogin", &FBAuthManager::HandleGoogleLogin)
+      .Operation("HandleSignOut", &FBAuthManager::HandleSignOut)
+      .Operation("LogInPanel", &FBAuthManager::LogInPanel)
+      .Operation("MenuPanel", &FBAuthManager::MenuPanel)
+      .Operation("OnPlayerConnected", &FBAuthManager::OnPlayerConnected);
 }
 
 }  // namespace lapdash

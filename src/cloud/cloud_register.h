@@ -1,5 +1,6 @@
 // Registers the account subsystem's kinds by name: Singleton, FBDatabaseManager (with its
-// records as fields) and the TaskSituation enumeration.
+// records as fields), FBAuthManager (its panels as fields, its button operations) and the
+// TaskSituation enumeration.
 #pragma once
 
 namespace lapdash {

@@ -42,6 +42,14 @@ std::string Nick(const PrefsStore* prefs) {
   return prefs ? prefs->GetString(kNick, "") : std::string();
 }
 
+std::string Login(const PrefsStore* prefs) {
+  return prefs ? prefs->GetString(kLogin, "") : std::string();
+}
+
+void SetLogin(PrefsStore* prefs, const std::string& how) {
+  if (prefs) prefs->SetString(kLogin, how);
+}
+
 void Flush(PrefsStore* prefs) {
   if (prefs) prefs->Flush();
 }

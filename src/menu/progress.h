@@ -44,6 +44,9 @@ void SetCurrentLevel(PrefsStore* prefs, int sceneIndex);
 int PlayedCurrentLevel(const PrefsStore* prefs);
 void SetPlayedCurrentLevel(PrefsStore* prefs, int wins);
 std::string Nick(const PrefsStore* prefs);
+// "LOGIN": how the player signed in before ("google"), empty when never.
+std::string Login(const PrefsStore* prefs);
+void SetLogin(PrefsStore* prefs, const std::string& how);
 // Writes the store to its file now (the two moments progress must not be lost).
 void Flush(PrefsStore* prefs);
 
