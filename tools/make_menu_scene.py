@@ -171,9 +171,8 @@ def menu_scene():
     bar = s.add('TopBar', main, [rect([0, 1], [1, 1], [0.5, 1], [0, -28], [-56, 132])])
     coins = s.add('Coins', bar, [top_left([0, 0], [360, 120]),
                                  image('Ui/row', [0.04, 0.06, 0.14, 0.7], catches=False)])
-    s.add('CoinIcon', coins, [rect([0, 0.5], [0, 0.5], [0, 0.5], [18, 0], [84, 84]),
-                              image('YeniLig/Aktif/CollectPrize', keep_shape=True,
-                                    catches=False)])
+    s.add('CoinIcon', coins, [rect([0, 0.5], [0, 0.5], [0, 0.5], [18, 4], [84, 84]),
+                              text('\u25cf', 76, color=GOLD)])
     coin_text = s.add('CoinText', coins, [rect([0, 0], [1, 1], [0, 0.5], [116, 0], [-216, 0]),
                                           text('0', 56, align='MiddleLeft', bold=True,
                                                color=GOLD)])
@@ -233,9 +232,10 @@ def menu_scene():
         y = -(n - 1) * 178
         entry = s.add(str(n), parent, [top([-110, y], [495, 165]),
                                        image('YeniLig/Pasif/Lig-1', keep_shape=True)])
-        s.add('Title', entry, [fill(), text('League %d\nfrom level %d' % (n, 10 * n - 9), 40,
-                                            bold=True)])
-        lock = s.add('lock', entry, [rect([1, 1], [1, 1], [1, 1], [-14, -14], [150, 52]),
+        s.add('Title', entry, [rect([0, 0], [1, 1], [0, 0.5], [36, 0], [-200, 0]),
+                               text('League %d\nfrom level %d' % (n, 10 * n - 9), 36,
+                                    align='MiddleLeft', bold=True)])
+        lock = s.add('lock', entry, [rect([1, 0.5], [1, 0.5], [1, 0.5], [-20, 0], [150, 52]),
                                      image('Ui/row', [0.04, 0.06, 0.14, 0.85], catches=False)])
         s.add('Label', lock, [fill(8), text('LOCKED', 30, bold=True, color=GOLD)])
         s.add('Episodes', entry, [rect([1, 0.5], [1, 0.5], [0, 0.5], [18, 42], [210, 78]),
