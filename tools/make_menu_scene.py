@@ -164,7 +164,7 @@ def menu_scene():
     records = s.add('FBDatabaseManager', components=[
         {'type': 'FBDatabaseManager', 'fields': {'UserData': {'coin': 0, 'rD': ''}}}])
     s.add('AdManager', components=[
-        {'type': 'AdManager', 'fields': {'testModu': True, 'bannerPozisyonu': 'Bottom'}}])
+        {'type': 'AdManager', 'fields': {'testModu': False, 'bannerPozisyonu': 'Bottom'}}])
 
     # ---- The main menu ----
     main = s.add('MainMenu', canvas, [fill()], active=not WITH_SIGN_IN_COMPONENT)
