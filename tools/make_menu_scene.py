@@ -298,7 +298,7 @@ def menu_scene():
                                        wrap=True)])
     sign_in = pill_button(s, 'GoogleLogin', login_card, top([0, -440], [640, 150]), BLUE,
                           'Sign in with Google', button(), size=50)
-    connecting = s.add('ConnectingText', canvas, [centred([0, -520], [900, 100]),
+    connecting = s.add('ConnectingText', canvas, [centred([0, -420], [900, 100]),
                                                    text('Connecting...', 52, bold=True)],
                        active=False)
     problem, problem_card = card(s, 'CheckConnectionPanel', canvas, [860, 520], active=False)
