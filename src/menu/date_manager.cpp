@@ -150,6 +150,7 @@ void RegisterDateManagerKind() {
       .Field("dailyRewardbutton", &DateManager::dailyRewardbutton)
       .Field("urlDate", &DateManager::urlDate)
       .Field("internetDate", &DateManager::internetDate)
+      .Operation("CheckDateOnline", &DateManager::OpCheckDateOnline)
       .Operation("DailyCheck", &DateManager::DailyCheck)
       .Operation("ActivateReward", &DateManager::ActivateReward)
       .Operation("HandleGetDailyReward", &DateManager::HandleGetDailyReward);

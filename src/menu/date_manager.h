@@ -46,6 +46,10 @@ class DateManager : public Component {
   void HandleGetDailyReward();
 
  private:
+  friend void RegisterDateManagerKind();
+  // The check as a bound operation: starts the routine on this component.
+  void OpCheckDateOnline() { StartRoutine(CheckDateOnline()); }
+
   TweenId pulse_ = 0;
 };
 
