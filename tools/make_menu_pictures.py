@@ -91,7 +91,7 @@ def pill(width, height, top, bottom, label, icon):
     p.shape(rounded_box(0, 0, width, height - 6, height / 2 - 3),
             lambda x, y: rgba(mix(top, bottom, y / height)))
     icon(p, height / 2 - 3, (height - 6) / 2)
-    lettering(p, label, height, (height - 6) / 2 - 17, 5, (255, 255, 255, 255))
+    lettering(p, label, height - 8, (height - 6) / 2 - 14, 4, (255, 255, 255, 255))
     return p
 
 

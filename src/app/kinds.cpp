@@ -4,6 +4,7 @@
 #include "ai/ai_register.h"
 #include "app/dev/dev_kinds.h"
 #include "cloud/cloud_register.h"
+#include "menu/menu_register.h"
 #include "platform/adnet/house_ad_network.h"
 #include "platform/anim/anim_register.h"
 #include "platform/render/render_register.h"
@@ -28,7 +29,7 @@ void RegisterAllKinds() {
   RegisterAdsKinds();
   RegisterRaceKinds();
   RegisterCloudKinds();
-  // The game folders (runner, ai, race, menu, ...) add their registration calls here.
+  RegisterMenuKinds();
 }
 
 }  // namespace lapdash

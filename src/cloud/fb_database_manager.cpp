@@ -75,12 +75,18 @@ int FBDatabaseManager::PendingCoin() const {
 // ---- Coin writes ----
 
 void FBDatabaseManager::AddCoin(int coin) {
+  (void)AddCoinStored(coin);
+}
+
+Task<NoResult> FBDatabaseManager::AddCoinStored(int coin) {
   const int total = WrappingAdd(PendingCoin(), coin);
-  if (total < 0) return;
+  if (total < 0) return Task<NoResult>::FromError("the coin total would be negative");
+  auto settled = std::make_shared<TaskSource<NoResult>>();
   const CoinWrite write{nextTicket_++, false, coin};
   coinWrites_.push_back(write);
-  StartRoutine(CoinWriteRoutine(write));
+  StartRoutine(CoinWriteRoutine(write, settled));
   LogFormat("Add coin: {0}, Total Coin: {1}", coin, total);
+  return settled->GetTask();
 }
 
 Routine FBDatabaseManager::UpdateTotalCoin(int totalCoin) {
@@ -98,8 +104,32 @@ void CoinTicket::Release() {
   ticket_ = 0;
 }
 
-Routine FBDatabaseManager::CoinWriteRoutine(CoinWrite write) {
-  return [](FBDatabaseManager* self, CoinWrite write, CoinTicket ticket) -> Routine {
+namespace {
+
+// Ends a coin change's task when its routine's frame goes: canceled unless it ended before.
+struct SettledGuard {
+  std::shared_ptr<TaskSource<NoResult>> source;
+  SettledGuard(const SettledGuard&) = delete;
+  SettledGuard& operator=(const SettledGuard&) = delete;
+  SettledGuard(SettledGuard&& other) noexcept : source(std::move(other.source)) {}
+  explicit SettledGuard(std::shared_ptr<TaskSource<NoResult>> s) : source(std::move(s)) {}
+  ~SettledGuard() {
+    if (source) source->SetCanceled("the coin write was stopped");
+  }
+  void Succeed() const {
+    if (source) source->SetResult(NoResult{});
+  }
+  void Fail(const std::string& why) const {
+    if (source) source->SetError(why);
+  }
+};
+
+}  // namespace
+
+Routine FBDatabaseManager::CoinWriteRoutine(CoinWrite write,
+                                            std::shared_ptr<TaskSource<NoResult>> settled) {
+  return [](FBDatabaseManager* self, CoinWrite write, CoinTicket ticket,
+            SettledGuard settled) -> Routine {
     Ref<FBDatabaseManager> alive(self);
     // One write at a time, in the order they were asked for.
     while (alive && !alive->coinWrites_.empty() &&
@@ -110,7 +140,10 @@ Routine FBDatabaseManager::CoinWriteRoutine(CoinWrite write) {
     // Built on the confirmed total: a change whose write came before and failed is not in it.
     const int totalCoin =
         write.isTotal ? write.value : WrappingAdd(self->UserData.coin, write.value);
-    if (totalCoin < 0) co_return;
+    if (totalCoin < 0) {
+      settled.Fail("the coin total would be negative");
+      co_return;
+    }
     auto run = std::make_shared<Run<int>>();
     self->UserNode().Child("coin").SetValueAsync(totalCoin).ContinueWith(
         [run](const Task<NoResult>& done) {
@@ -132,8 +165,12 @@ Routine FBDatabaseManager::CoinWriteRoutine(CoinWrite write) {
     if (run->Seen() == TaskSituation::Success) {
       self->UserData.coin = totalCoin;
       self->Seams().UpdateCoinUI(totalCoin);
+      settled.Succeed();
+    } else {
+      settled.Fail(run->Seen() == TaskSituation::Canceled ? "the coin write was canceled"
+                                                          : "the coin write failed");
     }
-  }(this, write, CoinTicket(this, write.ticket));
+  }(this, write, CoinTicket(this, write.ticket), SettledGuard(std::move(settled)));
 }
 
 // ---- The reward date ----

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@
 #include "cloud/task_situation.h"
 #include "platform/core/routine.h"
 #include "platform/services/cloud_database.h"
+#include "platform/tasks/task.h"
 
 namespace lapdash {
 
@@ -53,6 +55,11 @@ class FBDatabaseManager : public Singleton<FBDatabaseManager> {
   // zero (32-bit arithmetic that wraps: a total past the range is negative, and refused too);
   // a refused change logs nothing and writes nothing.
   void AddCoin(int coin);
+  // AddCoin, with a task that ends once the change is settled: Succeeded when the new total
+  // is stored (after the menu was shown it), Faulted when the change was refused (a negative
+  // total) or its write failed, Canceled when the write's routine was stopped first. For
+  // callers that must not act on a gain before it is stored (the daily reward).
+  Task<NoResult> AddCoinStored(int coin);
   // Writes the coin total at "USERS"/id/"coin" (after the coin writes before it), then shows
   // it on the menu.
   Routine UpdateTotalCoin(int totalCoin);
@@ -87,7 +94,8 @@ class FBDatabaseManager : public Singleton<FBDatabaseManager> {
   // Where CheckExistUser stands, for the daily reward's check.
   enum class RecordState : std::uint8_t { NotRead, Reading, Ready, Failed };
 
-  Routine CoinWriteRoutine(CoinWrite write);
+  Routine CoinWriteRoutine(CoinWrite write,
+                           std::shared_ptr<TaskSource<NoResult>> settled = nullptr);
   DatabaseReference UserNode() const;
   const CloudSeams& Seams() const;
 

@@ -50,6 +50,46 @@ void SetLogin(PrefsStore* prefs, const std::string& how) {
   if (prefs) prefs->SetString(kLogin, how);
 }
 
+void SetNick(PrefsStore* prefs, const std::string& nick) {
+  if (prefs) prefs->SetString(kNick, nick);
+}
+
+bool HasCurrentLevel(const PrefsStore* prefs) {
+  return prefs && prefs->HasKey(kCurrentLevel);
+}
+
+void DeleteCurrentLevel(PrefsStore* prefs) {
+  if (prefs) prefs->DeleteKey(kCurrentLevel);
+}
+
+bool HasNick(const PrefsStore* prefs) {
+  return prefs && prefs->HasKey(kNick);
+}
+
+int UserRatedUs(const PrefsStore* prefs) {
+  return prefs ? prefs->GetInt(kUserRatedUs, 0) : 0;
+}
+
+void SetUserRatedUs(PrefsStore* prefs, int rated) {
+  if (prefs) prefs->SetInt(kUserRatedUs, rated);
+}
+
+int MenuActivatedTimes(const PrefsStore* prefs) {
+  return prefs ? prefs->GetInt(kMenuActivatedTimes, 0) : 0;
+}
+
+void SetMenuActivatedTimes(PrefsStore* prefs, int times) {
+  if (prefs) prefs->SetInt(kMenuActivatedTimes, times);
+}
+
+int LeagueCollected(const PrefsStore* prefs, int league) {
+  return prefs ? prefs->GetInt(LeagueCollectedKey(league), 0) : 0;
+}
+
+void SetLeagueCollected(PrefsStore* prefs, int league, int collected) {
+  if (prefs) prefs->SetInt(LeagueCollectedKey(league), collected);
+}
+
 void Flush(PrefsStore* prefs) {
   if (prefs) prefs->Flush();
 }

@@ -47,6 +47,19 @@ std::string Nick(const PrefsStore* prefs);
 // "LOGIN": how the player signed in before ("google"), empty when never.
 std::string Login(const PrefsStore* prefs);
 void SetLogin(PrefsStore* prefs, const std::string& how);
+void SetNick(PrefsStore* prefs, const std::string& nick);
+// Whether "CurrentLevel" is there at all, and its deletion (the menu's level reset).
+bool HasCurrentLevel(const PrefsStore* prefs);
+void DeleteCurrentLevel(PrefsStore* prefs);
+// Whether a "Nick" was ever stored (the menu shows "Player" until then).
+bool HasNick(const PrefsStore* prefs);
+int UserRatedUs(const PrefsStore* prefs);
+void SetUserRatedUs(PrefsStore* prefs, int rated);
+int MenuActivatedTimes(const PrefsStore* prefs);
+void SetMenuActivatedTimes(PrefsStore* prefs, int times);
+// "League" + n + "Collected": 1 once collected, 0 when absent.
+int LeagueCollected(const PrefsStore* prefs, int league);
+void SetLeagueCollected(PrefsStore* prefs, int league, int collected);
 // Writes the store to its file now (the two moments progress must not be lost).
 void Flush(PrefsStore* prefs);
 

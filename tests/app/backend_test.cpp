@@ -216,7 +216,7 @@ const std::string kKeys =
     "backendUrl, worldTimeUrl, reachabilityUrl, databaseUrl, authUrl, signInProviderUrl, "
     "oauthClientId, adServerUrl, bannerAdUnit, interstitialAdUnit, rewardedAdUnit, "
     "testBannerAdUnit, testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds, "
-    "oauthClientSecret";
+    "oauthClientSecret, storePageUrl, privacyPolicyUrl";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackendOptionTest,

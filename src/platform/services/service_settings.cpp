@@ -42,6 +42,8 @@ constexpr SettingKey kKeys[] = {
     {"testRewardedAdUnit", kId, &ServiceSettings::testRewardedAdUnit},
     {"signInTimeoutSeconds", SettingKind::Seconds, &ServiceSettings::signInTimeoutSeconds},
     {"oauthClientSecret", kId, &ServiceSettings::oauthClientSecret},
+    {"storePageUrl", kAddress, &ServiceSettings::storePageUrl},
+    {"privacyPolicyUrl", kAddress, &ServiceSettings::privacyPolicyUrl},
 };
 
 constexpr std::size_t kMaxUrl = 2000;
@@ -202,6 +204,8 @@ ServiceSettings ResolveServiceSettings(const ServiceSettingValues& values,
     settings.authUrl = base + "/auth/v1";
     settings.signInProviderUrl = base + "/oidc";
     settings.adServerUrl = base + "/ads/v1";
+    settings.storePageUrl = base + "/store";
+    settings.privacyPolicyUrl = base + "/privacy";
   }
   for (const SettingKey& key : kKeys) {
     if (key.field == &ServiceSettings::backendUrl) continue;

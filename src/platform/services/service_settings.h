@@ -37,6 +37,10 @@ struct ServiceSettings {
   // The OAuth client's "secret", for providers whose token endpoint asks desktop clients for
   // one (Google's); empty: none is sent.
   std::string oauthClientSecret;
+  // The game's page in the app store (the menu's rate button) and its privacy policy (the
+  // options panel's link), opened in the browser.
+  std::string storePageUrl;
+  std::string privacyPolicyUrl;
 };
 
 // What a settings file set, by key (the field names above); a key not there keeps its default.

@@ -20,6 +20,8 @@ TEST(ServiceSettingsTest, EveryAddressDefaultsToTheBackendsAndTheFileOverridesEa
   EXPECT_EQ(online.authUrl, "http://127.0.0.1:4000/auth/v1");
   EXPECT_EQ(online.signInProviderUrl, "http://127.0.0.1:4000/oidc");
   EXPECT_EQ(online.adServerUrl, "http://127.0.0.1:4000/ads/v1");
+  EXPECT_EQ(online.storePageUrl, "http://127.0.0.1:4000/store");
+  EXPECT_EQ(online.privacyPolicyUrl, "http://127.0.0.1:4000/privacy");
   EXPECT_EQ(online.oauthClientId, "lapdash-game");
   EXPECT_EQ(online.testRewardedAdUnit, "lapdash-pub-0000000000000000/1000000003")
       << "the advert server's fixed test unit";
@@ -130,7 +132,9 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
        "s.json: unknown setting \"backendURL\" (the settings are: backendUrl, worldTimeUrl, "
        "reachabilityUrl, databaseUrl, authUrl, signInProviderUrl, oauthClientId, adServerUrl, "
        "bannerAdUnit, interstitialAdUnit, rewardedAdUnit, testBannerAdUnit, "
-       "testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret)"},
+       "testInterstitialAdUnit, testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret, "
+       "storePageUrl, "
+       "privacyPolicyUrl)"},
       {"NotAString", R"({"databaseUrl": 8080})",
        "s.json: setting \"databaseUrl\" must be a string (got 8080)"},
       {"NullValue", R"({"bannerAdUnit": null})",
@@ -152,7 +156,8 @@ TEST(ServiceSettingsTest, BadFilesEndInOneLineNamingTheFileAndTheKey) {
            "...\" (the settings are: backendUrl, worldTimeUrl, reachabilityUrl, databaseUrl, "
            "authUrl, signInProviderUrl, oauthClientId, adServerUrl, bannerAdUnit, "
            "interstitialAdUnit, rewardedAdUnit, testBannerAdUnit, testInterstitialAdUnit, "
-           "testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret)"},
+           "testRewardedAdUnit, signInTimeoutSeconds, oauthClientSecret, storePageUrl, "
+           "privacyPolicyUrl)"},
       {"SecondsNotANumber", R"({"signInTimeoutSeconds": "5m"})",
        "s.json: setting \"signInTimeoutSeconds\" must be whole seconds from 1 to 3600 (got "
        "\"5m\")"},
