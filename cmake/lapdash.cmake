@@ -17,10 +17,19 @@ if(LAPDASH_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND LAPDASH_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
-# lapdash_library(NAME DEPS dep...) builds every .cpp of the calling folder into lapdash_NAME.
+# lapdash_library(NAME DEPS dep... [SOURCES file...] [EXCLUDE file...]) builds the named .cpp
+# files of the calling folder (all of them when none is named, less the excluded ones) into
+# lapdash_NAME.
 function(lapdash_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(lapdash_${name} STATIC ${sources})
   target_include_directories(lapdash_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(lapdash_${name} PRIVATE ${LAPDASH_WARNINGS})

@@ -19,7 +19,7 @@ Run from anywhere: python3 tools/make_menu_scene.py
 import json
 import os
 
-WITH_SIGN_IN_COMPONENT = False
+WITH_SIGN_IN_COMPONENT = True
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'scenes')

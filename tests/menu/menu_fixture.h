@@ -11,6 +11,7 @@
 
 #include "ads/ad_manager.h"
 #include "cloud/cloud_register.h"
+#include "cloud/fb_auth_manager.h"
 #include "menu/date_manager.h"
 #include "menu/menu_register.h"
 #include "menu/menu_script.h"
@@ -60,8 +61,12 @@ class MenuFixture {
     InstallSceneLoader(engine);
   }
 
+  // The menu tests play a signed-in run: the sign-in component shows the main menu at once.
+  ~MenuFixture() { FBAuthManager::loged = false; }
+
   // (Re)creates the menu and runs its first frame.
   void OpenMenu() {
+    FBAuthManager::loged = true;
     ASSERT_TRUE(engine.LoadSceneNow(0));
     engine.Frame();
   }

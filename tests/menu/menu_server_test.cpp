@@ -12,6 +12,8 @@
 
 #include "ads/ad_manager.h"
 #include "cloud/cloud_register.h"
+#include "cloud/cloud_seams.h"
+#include "cloud/fb_auth_manager.h"
 #include "cloud/fb_database_manager.h"
 #include "menu/date_manager.h"
 #include "menu/menu_register.h"
@@ -130,11 +132,14 @@ class MenuServerTest : public ::testing::Test {
     uid_ = user.Result().userId;
   }
 
-  // Starts a run of the game on the menu.
+  // Starts a run of the game on the menu, as a run whose player has signed in: the sign-in
+  // component shows the main menu, and the records take the signed-in user's id.
   void StartRun() {
     run_.reset();
     run_ = std::make_unique<GameRun>(services_, *prefs_);
+    FBAuthManager::loged = true;
     ASSERT_TRUE(run_->engine.LoadSceneNow(0));
+    CloudSeams::Of(run_->engine).userId = [uid = uid_] { return std::optional<std::string>(uid); };
     run_->engine.Frame();
   }
   Engine& GetEngine() { return run_->engine; }
@@ -204,7 +209,10 @@ class MenuServerTest : public ::testing::Test {
   CurlTaskHttpClient taskHttp_;
 
  public:
-  void TearDown() override { run_.reset(); }
+  void TearDown() override {
+    run_.reset();
+    FBAuthManager::loged = false;
+  }
 };
 
 CloudServer* MenuServerTest::server_ = nullptr;
