@@ -67,8 +67,8 @@ def banner(league):
         p.shape(lambda x, y, y0=y0: max(inner(x, y), abs(y - y0) - 5 + 0 * x,
                                         (x + (y - y0) * 0.8) - 380),
                 lambda x, y, c=color: rgba(c, 230))
-    p.shape(circle(455, 58, 30), lambda x, y: (255, 250, 220, 230))  # sun or moon
-    runner(Pen(p), 560, 150, 96, 'stride', rgba(body))
+    p.shape(circle(655, 60, 30), lambda x, y: (255, 250, 220, 230))  # sun or moon
+    runner(Pen(p), 545, 150, 96, 'stride', rgba(body))
     lettering(p, 'LEAGUE %d' % (league + 1), 36, 36, 9, (255, 255, 255, 255))
     lettering(p, name, 40, 112, 5, (255, 244, 200, 255))
     return p
