@@ -9,85 +9,15 @@ landscape, so the panels are kept inside 1000x1040 at the centre and the overlay
 
 Run from anywhere: python3 tools/make_level_template.py
 """
-import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ui_scene import BLUE, GOLD, GREEN, GREY, NAVY, WHITE, Scene, centred, fill, image, rect, text, top  # noqa: E402,F401
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'prefabs', 'level')
 ROWS = 6  # rank rows on the overlay and the leaderboard
-
-NAVY = [0.10, 0.14, 0.26, 0.97]
-GOLD = [1.0, 0.80, 0.25]
-GREEN = [0.30, 0.80, 0.40]
-BLUE = [0.30, 0.56, 0.95]
-GREY = [0.55, 0.58, 0.66]
-WHITE = [1, 1, 1]
-
-
-class Prefab:
-    def __init__(self):
-        self.objects = []
-        self.next_id = 1
-
-    def add(self, name, parent=None, components=(), active=True, **keys):
-        entry = {'id': self.next_id, 'name': name}
-        self.next_id += 1
-        if parent is not None:
-            entry['parent'] = parent
-        if not active:
-            entry['active'] = False
-        entry.update(keys)
-        if components:
-            entry['components'] = list(components)
-        self.objects.append(entry)
-        return entry['id']
-
-    def write(self, name):
-        os.makedirs(ROOT, exist_ok=True)
-        lines = ',\n'.join('  ' + json.dumps(o, ensure_ascii=False) for o in self.objects)
-        path = os.path.join(ROOT, name + '.json')
-        with open(path, 'w', encoding='utf-8') as f:
-            f.write('{"objects": [\n' + lines + '\n]}\n')
-        print('%-24s %3d objects' % (name + '.json', len(self.objects)))
-
-
-def rect(anchor_min, anchor_max, pivot, pos, size):
-    return {'type': 'UiRect', 'fields': {'anchorMin': anchor_min, 'anchorMax': anchor_max,
-                                         'pivot': pivot, 'anchoredPosition': pos,
-                                         'sizeDelta': size}}
-
-
-def centred(pos, size):
-    return rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], pos, size)
-
-
-def top(pos, size):
-    """Placed from the top edge of its parent, centred across."""
-    return rect([0.5, 1], [0.5, 1], [0.5, 1], pos, size)
-
-
-def fill():
-    return rect([0, 0], [1, 1], [0.5, 0.5], [0, 0], [0, 0])
-
-
-def image(sprite='', color=WHITE, catches=True):
-    fields = {'color': color}
-    if sprite:
-        fields['sprite'] = sprite
-    if not catches:
-        fields['raycastTarget'] = False
-    return {'type': 'Image', 'fields': fields}
-
-
-def text(value, size, align='MiddleCenter', bold=False, color=WHITE, wrap=False):
-    fields = {'text': value, 'fontSize': size, 'alignment': align, 'color': color,
-              'raycastTarget': False}
-    if bold:
-        fields['fontStyle'] = 'Bold'
-    if wrap:
-        fields['wordWrap'] = True
-    return {'type': 'Text', 'fields': fields}
-
 
 def button(target, operation, argument=None):
     fields = {'onPressTarget': target, 'onPressComponent': 'CanvasScript',
@@ -121,7 +51,7 @@ def rank_rows(p, parent, height, font, gap):
 
 
 def race_screen():
-    p = Prefab()
+    p = Scene()
     screen = p.add('RaceScreen')  # components filled in below, once the panels have ids
 
     # The overlay shown while racing.
@@ -178,34 +108,34 @@ def race_screen():
                                             'rewardedContinueButton': cont}}]
     p.add('MenuManager', screen, [{'type': 'MenuManager', 'fields': {
         'endGamePanel': end, 'lbText': lb_labels, 'nextLevelButton': next_button}}])
-    p.write('race_screen')
+    p.write(ROOT, 'race_screen')
     assert start  # the GameManager finds "StartText" by name
     return rank_labels
 
 
 def small_prefabs():
-    p = Prefab()
+    p = Scene()
     p.add('BG', components=[{'type': 'SpriteRenderer', 'fields': {
         'sprite': 'Arkaplan/Arkaplan/1', 'drawMode': 'Tiled', 'size': [27.72924, 29.5342]}}],
         position=[-5.47, 63.45, 0], rotation=[0, 0, 90], scale=[10, 10, 10])
-    p.write('bg')
+    p.write(ROOT, 'bg')
 
-    p = Prefab()
+    p = Scene()
     p.add('GameManager', components=[{'type': 'GameManager'}])
-    p.write('game_manager')
+    p.write(ROOT, 'game_manager')
 
-    p = Prefab()
+    p = Scene()
     p.add('RankManager', components=[{'type': 'RankManager'}])
-    p.write('rank_manager')
+    p.write(ROOT, 'rank_manager')
 
-    p = Prefab()
+    p = Scene()
     p.add('CheckPoint', components=[{'type': 'BoxCollider', 'fields': {'isTrigger': True,
                                                                       'size': [1, 6, 8]}},
                                     {'type': 'CheckPoint'}])
-    p.write('check_point')
+    p.write(ROOT, 'check_point')
 
     # The finish line: the trigger volume, a chequered strip across the track and a gate.
-    p = Prefab()
+    p = Scene()
     finish = p.add('FinishPoint', components=[
         {'type': 'BoxCollider', 'fields': {'isTrigger': True, 'size': [1, 6, 8]}},
         {'type': 'FinishPoint'}])
@@ -221,7 +151,7 @@ def small_prefabs():
             position=[0, 2.5, z], scale=[0.25, 2.5, 0.25])
     p.add('Banner', finish, [{'type': 'MeshRenderer', 'fields': {
         'mesh': 'Box', 'color': [0.95, 0.25, 0.3]}}], position=[0, 5.1, 0], scale=[0.3, 0.7, 4.9])
-    p.write('finish_point')
+    p.write(ROOT, 'finish_point')
 
 
 def main():

@@ -80,18 +80,11 @@ class RecordingDatabase : public CloudDatabase {
   int failingWrite_ = 0;
 };
 
-class FBDatabaseManagerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = CloudServer::Start("cloudrecords", error).release();
-    ASSERT_TRUE(server_) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+class FBDatabaseManagerTest : public CloudServerSuite<FBDatabaseManagerTest> {
+ public:
+  static constexpr const char* kServerFolder = "cloudrecords";
 
+ protected:
   void SetUp() override {
     ASSERT_TRUE(server_);
     RegisterCloudKinds();
@@ -169,7 +162,6 @@ class FBDatabaseManagerTest : public ::testing::Test {
     ASSERT_TRUE(FramesUntil([&] { return menuPanels_ == 1 && dateChecks_ == 1; }));
   }
 
-  static CloudServer* server_;
   LogLines log_;
   std::unique_ptr<HttpCloudAuth> auth_;
   std::unique_ptr<HttpCloudDatabase> realDatabase_;
@@ -186,8 +178,6 @@ class FBDatabaseManagerTest : public ::testing::Test {
   int dateCheckSawMenu_ = -1;
   int dateCheckSawCoin_ = -1;
 };
-
-CloudServer* FBDatabaseManagerTest::server_ = nullptr;
 
 TEST_F(FBDatabaseManagerTest, ANewPlayersRecordIsMadeAndTheMenuShowsNoCoins) {
   StoreConstants("null");

@@ -97,18 +97,11 @@ inline constexpr const char* kMenuScene = R"({"objects": [
     "addressToOpenText": 50}}]}
 ]})";
 
-class SignInSceneTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = CloudServer::Start("fbauth", error).release();
-    ASSERT_TRUE(server_) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+class SignInSceneTest : public CloudServerSuite<SignInSceneTest> {
+ public:
+  static constexpr const char* kServerFolder = "fbauth";
 
+ protected:
   void SetUp() override {
     ASSERT_TRUE(server_);
     RegisterUiKinds();
@@ -233,7 +226,6 @@ class SignInSceneTest : public ::testing::Test {
     return server_->Get("/USERS/" + uid, token.Result()).body;
   }
 
-  static CloudServer* server_;
   LogLines log_;
   TempFolder folder_{"fbauth"};
   FakeAdNetwork ads_;
@@ -248,7 +240,5 @@ class SignInSceneTest : public ::testing::Test {
   // Last, so first to go: it ends the cloud calls still running before what they reach goes.
   std::unique_ptr<CurlTaskHttpClient> cloudHttp_;
 };
-
-inline CloudServer* SignInSceneTest::server_ = nullptr;
 
 }  // namespace lapdash::testing

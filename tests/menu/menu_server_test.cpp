@@ -96,18 +96,11 @@ struct GameRun {
   std::unique_ptr<CurlHttpClient> web;
 };
 
-class MenuServerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = CloudServer::Start("menucloud", error).release();
-    ASSERT_TRUE(server_) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+class MenuServerTest : public CloudServerSuite<MenuServerTest> {
+ public:
+  static constexpr const char* kServerFolder = "menucloud";
 
+ protected:
   void SetUp() override {
     ASSERT_TRUE(server_);
     RegisterEngineKinds();
@@ -193,7 +186,6 @@ class MenuServerTest : public ::testing::Test {
     return text.substr(start + 12, 8);
   }
 
-  static CloudServer* server_;
   LogLines log_;
   ErrorLines errors_;
   TempFolder folder_{"menucloud"};
@@ -214,8 +206,6 @@ class MenuServerTest : public ::testing::Test {
     FBAuthManager::loged = false;
   }
 };
-
-CloudServer* MenuServerTest::server_ = nullptr;
 
 TEST_F(MenuServerTest, APlayerWithoutARewardDateIsOfferedTheRewardAndItPulses) {
   StartRun();

@@ -114,4 +114,22 @@ template <typename T>
   return ::testing::AssertionFailure() << "the task did not end within " << seconds << " s";
 }
 
+// A test suite whose tests share one real server, started in a data folder named after the
+// derived suite's kServerFolder: class MyTest : public CloudServerSuite<MyTest> {...}.
+template <typename Suite>
+class CloudServerSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    server_ = CloudServer::Start(Suite::kServerFolder, error).release();
+    ASSERT_TRUE(server_) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  static inline CloudServer* server_ = nullptr;
+};
+
 }  // namespace lapdash::testing

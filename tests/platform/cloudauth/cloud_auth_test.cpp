@@ -15,17 +15,11 @@
 namespace lapdash::testing {
 namespace {
 
-class CloudAuthTest : public ::testing::Test {
+class CloudAuthTest : public CloudServerSuite<CloudAuthTest> {
+ public:
+  static constexpr const char* kServerFolder = "cloudauth";
+
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = CloudServer::Start("cloudauth", error).release();
-    ASSERT_TRUE(server_) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override { ASSERT_TRUE(server_); }
 
   ProviderCredential Credential(const std::string& name = "Ada Runner") {
@@ -49,11 +43,8 @@ class CloudAuthTest : public ::testing::Test {
     return server_->Get("/USERS/" + uid, token).status == 200;
   }
 
-  static CloudServer* server_;
   CurlTaskHttpClient http_;
 };
-
-CloudServer* CloudAuthTest::server_ = nullptr;
 
 // How many times the server has answered a sign-out so far (its request log).
 int SignOutsAnswered(const ServerProcess& server) {

@@ -44,17 +44,11 @@ struct Player {
   DatabaseReference Mine() { return database.RootReference().Child("USERS").Child(uid); }
 };
 
-class CloudDatabaseTest : public ::testing::Test {
+class CloudDatabaseTest : public CloudServerSuite<CloudDatabaseTest> {
+ public:
+  static constexpr const char* kServerFolder = "clouddb";
+
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = CloudServer::Start("clouddb", error).release();
-    ASSERT_TRUE(server_) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(server_);
     player_ = std::make_unique<Player>(*server_);
@@ -66,11 +60,8 @@ class CloudDatabaseTest : public ::testing::Test {
     return server_->Get(path, player_->token).body;
   }
 
-  static CloudServer* server_;
   std::unique_ptr<Player> player_;
 };
-
-CloudServer* CloudDatabaseTest::server_ = nullptr;
 
 TEST_F(CloudDatabaseTest, ReadsANodeThatIsThereAndOneThatIsNot) {
   ASSERT_EQ(
