@@ -146,8 +146,8 @@ struct GameRun::OwnedServices {
     embedded.reset();  // then the server stops
   }
   Services View() {
-    return Services{http.get(), backend.get(), signIn.get(), ads,           &settings,
-                    auth.get(), database.get(), browser.get()};
+    return Services{http.get(), backend.get(), signIn.get(),   ads,
+                    &settings,  auth.get(),    database.get(), browser.get()};
   }
 };
 

@@ -247,7 +247,8 @@ struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     SceneObject* object = detail::ObjectOf(ref, refs, error);
     if (!object) return false;
     out = object->GetComponent<C>();
-    if (!out) error = "object '" + ShortText(object->name) + "' has no component of the field's kind";
+    if (!out)
+      error = "object '" + ShortText(object->name) + "' has no component of the field's kind";
     return out != nullptr;
   }
   static nlohmann::json Write(C* const& v) { return detail::NameOf(v ? &v->GetObject() : nullptr); }
