@@ -16,84 +16,17 @@
 #include "platform/account/oauth_text.h"
 #include "server/support/sign_in_client.h"
 #include "sign_in_scene.h"
+#include "support/http_browser.h"
 
 namespace lapdash::testing {
 namespace {
 
-// What the player does on the provider's page.
-enum class Player { Allow, Refuse, Nothing };
-
-// A browser that does the page's HTTP itself on threads of its own, as the player would; with
-// opens false no browser can be started (the player may open the address by hand).
-class HttpBrowser : public Browser {
- public:
-  explicit HttpBrowser(Player player, bool opens = true)
-      : email("ada" + std::to_string(++accounts_) + "@example.com"),
-        player_(player),
-        opens_(opens) {}
-  ~HttpBrowser() override {
-    for (auto& thread : threads_)
-      thread.join();
-  }
-
-  bool Open(const std::string& url) override {
-    std::lock_guard lock(mutex_);
-    ++opened_;
-    if (!opens_) return false;
-    threads_.emplace_back([this, url] { Act(url); });
-    return true;
-  }
-  void OpenByHand(const std::string& url) {
-    std::lock_guard lock(mutex_);
-    threads_.emplace_back([this, url] { Act(url); });
-  }
-  int Opened() const {
-    std::lock_guard lock(mutex_);
-    return opened_;
-  }
-
-  // The account the player adds on the page (a new one per browser).
-  const std::string email;
-
- private:
-  // host, port and target of an http:// address.
-  static void Split(const std::string& url, std::string& host, int& port, std::string& target) {
-    const std::size_t hostStart = url.find("://") + 3;
-    const std::size_t pathStart = url.find('/', hostStart);
-    const std::string authority = url.substr(hostStart, pathStart - hostStart);
-    host = authority.substr(0, authority.find(':'));
-    port = std::stoi(authority.substr(authority.find(':') + 1));
-    target = url.substr(pathStart);
-  }
-
-  void Act(const std::string& url) {
-    if (player_ == Player::Nothing) return;
-    std::string host, target;
-    int port = 0;
-    Split(url, host, port, target);
-    httplib::Client provider(host, port);
-    const auto page = provider.Get(target);
-    if (!page || page->status != 200) return;
-    const std::string form =
-        FormText({{"request", RequestIdOf(page->body)},
-                  {"account", "new"},
-                  {"name", "Ada Runner"},
-                  {"email", email},
-                  {"consent", player_ == Player::Refuse ? "cancel" : "allow"}});
-    const auto sent = provider.Post("/oidc/authorize", form, "application/x-www-form-urlencoded");
-    if (!sent || sent->status != 302) return;
-    Split(sent->get_header_value("Location"), host, port, target);
-    httplib::Client game(host, port);
-    (void)game.Get(target);
-  }
-
-  static inline std::atomic<int> accounts_{0};
-  const Player player_;
-  const bool opens_;
-  mutable std::mutex mutex_;
-  int opened_ = 0;
-  std::vector<std::thread> threads_;
-};
+// A browser of its own account per test, so that each sign-in finds a new player.
+std::unique_ptr<HttpBrowser> NewBrowser(Player player, bool opens = true) {
+  static std::atomic<int> accounts{0};
+  return std::make_unique<HttpBrowser>(player, opens,
+                                       "ada" + std::to_string(++accounts) + "@example.com");
+}
 
 // A server that takes connections and never answers (a reachability check that hangs).
 class SilentServer {
@@ -147,7 +80,7 @@ class FBAuthManagerTest : public SignInSceneTest {
 };
 
 TEST_F(FBAuthManagerTest, FirstStartWithNoNetworkShowsTheProblemAndWritesNothing) {
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   settings_.reachabilityUrl = NoServerUrl();
   StartGame();
   EXPECT_EQ(Seen(), kAsLoaded);
@@ -167,7 +100,7 @@ TEST_F(FBAuthManagerTest, FirstStartWithNoNetworkShowsTheProblemAndWritesNothing
 }
 
 TEST_F(FBAuthManagerTest, AStoredGoogleSignsInWithoutThePanelUntilTheRecordIsReady) {
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   prefs_->SetString("LOGIN", "google");
   StartGame();
   engine_->Frame();
@@ -191,7 +124,7 @@ TEST_F(FBAuthManagerTest, AStoredGoogleSignsInWithoutThePanelUntilTheRecordIsRea
 }
 
 TEST_F(FBAuthManagerTest, AnUnknownLoginValueChangesNothing) {
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   prefs_->SetString("LOGIN", "someone");
   StartGame();
   FramesFor(0.2);
@@ -217,7 +150,7 @@ class FBAuthFailureTest : public FBAuthManagerTest,
 
 TEST_P(FBAuthFailureTest, ShowsTheProblemAndTheSignInPanelAndWritesNoLogin) {
   const FailureCase& c = GetParam();
-  UseBrowser(std::make_unique<HttpBrowser>(c.player), c.pageTimeoutSeconds);
+  UseBrowser(NewBrowser(c.player), c.pageTimeoutSeconds);
   if (c.cloudRefuses) {
     database_.reset();
     auth_ = std::make_unique<HttpCloudAuth>(server_->Url() + "/no-auth-here", *cloudHttp_);
@@ -254,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FBAuthManagerTest, TheMenuSceneAgainInTheSameRunShowsTheMenuAtOnce) {
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   prefs_->SetString("LOGIN", "google");
   StartGame();
   ASSERT_TRUE(ConnectingUntilTheMenu());
@@ -274,7 +207,7 @@ TEST_F(FBAuthManagerTest, TheMenuSceneAgainInTheSameRunShowsTheMenuAtOnce) {
 }
 
 TEST_F(FBAuthManagerTest, AfterSignOutTheNextStartSignsInWithoutAsking) {
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   StartGame();
   engine_->Frame();
   ASSERT_EQ(Seen(), kSignInPanel);
@@ -314,7 +247,7 @@ TEST_F(FBAuthManagerTest, AnHttpErrorStatusIsStillReachable) {
   });
   const int port = failing.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { failing.listen_after_bind(); });
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   settings_.reachabilityUrl = "http://127.0.0.1:" + std::to_string(port) + "/";
   prefs_->SetString("LOGIN", "google");
   StartGame();
@@ -330,7 +263,7 @@ TEST_F(FBAuthManagerTest, AnHttpErrorStatusIsStillReachable) {
 
 TEST_F(FBAuthManagerTest, AReachabilityCheckThatNeverAnswersTimesOutAsNoNetwork) {
   SilentServer silent;
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow));
   settings_.reachabilityUrl = silent.Url();
   prefs_->SetString("LOGIN", "google");
   constexpr double kTimeout = 0.5;  // the 10 s, lowered to keep the test quick
@@ -347,7 +280,7 @@ TEST_F(FBAuthManagerTest, AReachabilityCheckThatNeverAnswersTimesOutAsNoNetwork)
 }
 
 TEST_F(FBAuthManagerTest, WithoutABrowserTheAddressToOpenIsShownWhileTheSignInWaits) {
-  HttpBrowser& browser = UseBrowser(std::make_unique<HttpBrowser>(Player::Allow, false));
+  HttpBrowser& browser = UseBrowser(NewBrowser(Player::Allow, false));
   StartGame();
   engine_->Frame();
   Auth().HandleGoogleLogin();
