@@ -10,8 +10,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_ads import FONT, runner  # noqa: E402
-from rgba import write_pictures, Pen, Picture, circle, mix, rounded_box  # noqa: E402
+from make_ads import runner  # noqa: E402
+from rgba import write_pictures, lettering, Pen, Picture, circle, mix, rounded_box  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'Resources', 'YeniLig')
@@ -29,22 +29,6 @@ INK = (24, 30, 52, 255)
 
 def rgba(color, alpha=255):
     return tuple(color[:3]) + (alpha,)
-
-
-def lettering(p, message, x, y, scale, color, align='left', shadow=True):
-    """Blocky lettering (the advert recipe's font) with a soft drop shadow."""
-    width = len(message) * 6 * scale - scale
-    x0 = x - width / 2 if align == 'center' else x
-    passes = ([(scale / 3, scale / 3, (20, 24, 40, 150))] if shadow else []) + [(0, 0, color)]
-    for dx, dy, c in passes:
-        for i, ch in enumerate(message):
-            for r, bits in enumerate(FONT[ch]):
-                for col, bit in enumerate(bits):
-                    if bit == '#':
-                        gx = x0 + (i * 6 + col) * scale + dx
-                        gy = y + r * scale + dy
-                        p.shape(rounded_box(gx, gy, gx + scale + 0.6, gy + scale + 0.6, 0.8),
-                                lambda px, py, c=c: c)
 
 
 def card(p, top, bottom, radius=36):

@@ -14,6 +14,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_ads import Canvas  # noqa: E402
 import make_ui_pictures  # noqa: E402
+from rgba import write_pictures  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'Resources')
@@ -83,13 +84,7 @@ def background(index):
 def main():
     pictures = [(os.path.join('Arkaplan', 'Arkaplan', '%d.png' % (i + 1)), background(i))
                 for i in range(len(SKIES))]
-    for name, canvas in pictures:
-        path = os.path.join(ROOT, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = canvas.png()
-        with open(path, 'wb') as f:
-            f.write(data)
-        print('%-40s %4dx%-4d %7d bytes' % (name, canvas.w, canvas.h, len(data)))
+    write_pictures(ROOT, pictures)
 
     make_ui_pictures.main()
 

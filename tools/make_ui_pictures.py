@@ -10,8 +10,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_ads import FONT  # noqa: E402
-from rgba import write_pictures, Picture, circle, mix, rounded_box  # noqa: E402
+from rgba import write_pictures, lettering, Picture, circle, mix, rounded_box  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'Resources')
@@ -59,21 +58,6 @@ def pause():
     return p
 
 
-def digit(p, message, cx, cy, scale, color):
-    """Blocky lettering (the advert recipe's font), centred, with a soft shadow."""
-    width = len(message) * 6 * scale - scale
-    x0, y0 = cx - width / 2, cy - 3.5 * scale
-    for dx, dy, c in ((scale / 3, scale / 3, (20, 24, 40, 170)), (0, 0, color)):
-        for i, ch in enumerate(message):
-            for r, bits in enumerate(FONT[ch]):
-                for col, bit in enumerate(bits):
-                    if bit == '#':
-                        gx = x0 + (i * 6 + col) * scale + dx
-                        gy = y0 + r * scale + dy
-                        p.shape(rounded_box(gx, gy, gx + scale + 1, gy + scale + 1, 1),
-                                lambda x, y, c=c: c)
-
-
 def stage(number, completed):
     p = Picture(128, 128)
     ring, top, bottom, text = (((255, 200, 40, 255), (110, 220, 120, 255), (40, 160, 80, 255),
@@ -82,7 +66,8 @@ def stage(number, completed):
                                 (225, 228, 238, 255)))
     p.shape(circle(64, 64, 61), lambda x, y: ring)
     p.shape(circle(64, 64, 51), vertical(top, bottom, 13, 115))
-    digit(p, str(number), 64, 68, 9, text)
+    lettering(p, str(number), 64, 68 - 3.5 * 9, 9, text, align='center', shadow_alpha=170,
+              pad=1, corner=1)
     if completed:  # a star on the ring
         cx, cy = 64, 14
         points = [(cx + (13 if k % 2 == 0 else 5.5) * math.cos(-math.pi / 2 + k * math.pi / 5),

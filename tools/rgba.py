@@ -111,3 +111,23 @@ def write_pictures(root, pictures):
         with open(path, 'wb') as f:
             f.write(data)
         print('%-40s %4dx%-4d %7d bytes' % (name, picture.w, picture.h, len(data)))
+
+
+def lettering(p, message, x, y, scale, color, align='left', shadow=True, shadow_alpha=150,
+              pad=0.6, corner=0.8):
+    """Blocky lettering (the advert recipe's font) from its top edge at y, with a soft drop
+    shadow; each font pixel a box scale + pad wide with rounded corners."""
+    from make_ads import FONT
+    width = len(message) * 6 * scale - scale
+    x0 = x - width / 2 if align == 'center' else x
+    passes = ([(scale / 3, scale / 3, (20, 24, 40, shadow_alpha))] if shadow else []) + \
+        [(0, 0, color)]
+    for dx, dy, c in passes:
+        for i, ch in enumerate(message):
+            for r, bits in enumerate(FONT[ch]):
+                for col, bit in enumerate(bits):
+                    if bit == '#':
+                        gx = x0 + (i * 6 + col) * scale + dx
+                        gy = y + r * scale + dy
+                        p.shape(rounded_box(gx, gy, gx + scale + pad, gy + scale + pad, corner),
+                                lambda px, py, c=c: c)

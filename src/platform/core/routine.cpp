@@ -3,15 +3,12 @@
 #include <exception>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
-#endif
-#endif
-
+#include "platform/core/sanitizers.h"
 #include "platform/log/log.h"
+
+#ifdef LAPDASH_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace lapdash {
 
@@ -20,13 +17,6 @@ namespace {
 // The frame pool: freed frames kept by size class (multiples of kFrameGrain up to kPooledSize),
 // at most kKeptPerClass each; bigger frames and the rest go back to the heap. Under the address
 // sanitizer a kept frame is poisoned, so that a use of a freed frame is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define LAPDASH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LAPDASH_ASAN 1
-#endif
-#endif
 
 #ifdef LAPDASH_ASAN
 void Poison(void* frame, std::size_t size) {

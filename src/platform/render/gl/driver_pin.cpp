@@ -1,12 +1,6 @@
 #include "platform/render/gl/driver_pin.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LAPDASH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LAPDASH_ASAN 1
-#endif
-#endif
+#include "platform/core/sanitizers.h"
 
 #if defined(LAPDASH_ASAN) && defined(__linux__) && !defined(__ANDROID__)
 #include <dlfcn.h>
