@@ -23,10 +23,12 @@ namespace {
 constexpr int kDailyReward = 1000;
 constexpr double kWorldTimeTimeoutSeconds = 10;
 
+}  // namespace
+
 // The date in the world-time answer: the 8 characters at index 12 of its third line (a
 // ten-character label, then an ISO 8601 date-time whose year's last two digits start there).
 // Empty when the answer has fewer than three lines or the third is shorter than 20 characters.
-std::string DateOfAnswer(std::string_view answer) {
+std::string WorldTimeDate(std::string_view answer) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (lines.size() < 3) {
@@ -38,8 +40,6 @@ std::string DateOfAnswer(std::string_view answer) {
   if (lines.size() < 3 || lines[2].size() < 20) return {};
   return std::string(lines[2].substr(12, 8));
 }
-
-}  // namespace
 
 DateManager* DateManager::GetSingleton(Engine& engine) {
   if (singleton) return singleton;
@@ -83,7 +83,7 @@ Routine DateManager::CheckDateOnline() {
     LogError("CheckDateOnline: the world-time service did not answer: " + request->Error());
     co_return;
   }
-  const std::string date = DateOfAnswer(request->Text());
+  const std::string date = WorldTimeDate(request->Text());
   if (date.empty()) {
     LogError("CheckDateOnline: the world-time answer (HTTP " +
              std::to_string(request->ResponseCode()) + ") holds no date on its third line");

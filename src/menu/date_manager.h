@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
@@ -16,6 +17,11 @@
 namespace lapdash {
 
 class UiButton;
+
+// The date in a world-time answer: the 8 characters at index 12 of its third line (the form
+// YY-MM-DD); empty when the answer has fewer than three lines or the third is shorter than 20
+// characters.
+std::string WorldTimeDate(std::string_view answer);
 
 class DateManager : public Component {
  public:
