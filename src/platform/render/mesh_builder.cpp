@@ -229,7 +229,8 @@ std::uint32_t PackColor(Color color) {
 }
 
 void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
-                std::vector<LitVertex>& out, std::vector<std::uint32_t>& indices, int lod) {
+                std::vector<LitVertex>& out, std::vector<std::uint32_t>& indices, int lod,
+                MaterialKind material) {
   const IndexedMesh& indexed = MeshIndexed(kind, lod);
   const std::vector<MeshVertex>& mesh = indexed.vertices;
   // Normals go through the inverse transpose so that non-uniform scale keeps them upright.
@@ -251,6 +252,8 @@ void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor
     dst->normal[1] = n.y;
     dst->normal[2] = n.z;
     std::memcpy(dst->color, &packedColor, 4);
+    dst->material[0] = static_cast<std::uint8_t>(material);
+    dst->material[1] = dst->material[2] = dst->material[3] = 0;
     ++dst;
   }
   const auto base = static_cast<std::uint32_t>(start);

@@ -51,10 +51,11 @@ glm::mat4 WorldMatrix(const Transform& transform);
 // A colour as 0-255 RGBA bytes packed into one value (red in the low byte).
 std::uint32_t PackColor(Color color);
 
-// Appends the mesh at a level of detail placed by world and coloured by color: its vertices to
-// vertices and its triangles (indices into vertices) to indices, wound so that (b - a) x (c - a)
-// points out of the mesh in world space (also under mirroring scales).
+// Appends the mesh at a level of detail placed by world, coloured by color, with a material: its
+// vertices to vertices and its triangles (indices into vertices) to indices, wound so that (b - a)
+// x (c - a) points out of the mesh in world space (also under mirroring scales).
 void AppendMesh(MeshKind kind, const glm::mat4& world, std::uint32_t packedColor,
-                std::vector<LitVertex>& vertices, std::vector<std::uint32_t>& indices, int lod = 0);
+                std::vector<LitVertex>& vertices, std::vector<std::uint32_t>& indices, int lod = 0,
+                MaterialKind material = MaterialKind::Plain);
 
 }  // namespace lapdash

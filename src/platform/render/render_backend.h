@@ -18,9 +18,10 @@ struct Image;
 
 // A vertex of a lit, opaque surface, in world space with its colour baked in.
 struct LitVertex {
-  float position[3];      // world position, units
-  float normal[3];        // world unit normal
-  std::uint8_t color[4];  // material colour, 0-255 RGBA
+  float position[3];         // world position, units
+  float normal[3];           // world unit normal
+  std::uint8_t color[4];     // material colour, 0-255 RGBA
+  std::uint8_t material[4];  // the MaterialKind, then three bytes kept at zero
 };
 
 // A vertex of a textured, alpha-blended quad (sprites, shadows, particles, UI).
@@ -48,6 +49,7 @@ struct RenderFrame {
   glm::mat4 viewProjection{1.0f};         // world to clip space
   Vector3 cameraPosition;                 // world position of the camera, units
   LightingValues lighting;                // light, ambient and fog
+  float time = 0;                         // seconds of game time, for moving patterns (water)
   std::vector<int> staticBatches;         // ids of static batches in view
   std::vector<LitVertex> litVertices;     // moving pieces this frame
   std::vector<std::uint32_t> litIndices;  // their triangles: three indices into litVertices each

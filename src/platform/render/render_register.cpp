@@ -15,13 +15,25 @@ void RegisterRenderKinds() {
                                       {"Cylinder", static_cast<int>(MeshKind::Cylinder)},
                                       {"Capsule", static_cast<int>(MeshKind::Capsule)},
                                       {"Sphere", static_cast<int>(MeshKind::Sphere)}});
+  RegisterEnum<MaterialKind>("MaterialKind", {{"Plain", static_cast<int>(MaterialKind::Plain)},
+                                              {"Water", static_cast<int>(MaterialKind::Water)},
+                                              {"Stripes", static_cast<int>(MaterialKind::Stripes)},
+                                              {"Rope", static_cast<int>(MaterialKind::Rope)},
+                                              {"Checker", static_cast<int>(MaterialKind::Checker)},
+                                              {"Brick", static_cast<int>(MaterialKind::Brick)},
+                                              {"Panel", static_cast<int>(MaterialKind::Panel)},
+                                              {"Wood", static_cast<int>(MaterialKind::Wood)},
+                                              {"Metal", static_cast<int>(MaterialKind::Metal)},
+                                              {"Grass", static_cast<int>(MaterialKind::Grass)},
+                                              {"Stone", static_cast<int>(MaterialKind::Stone)}});
   RegisterEnum<SpriteDrawMode>("SpriteDrawMode",
                                {{"Simple", static_cast<int>(SpriteDrawMode::Simple)},
                                 {"Tiled", static_cast<int>(SpriteDrawMode::Tiled)}});
 
   RegisterKind<MeshRenderer>("MeshRenderer")
       .Field("mesh", &MeshRenderer::mesh)
-      .Field("color", &MeshRenderer::color);
+      .Field("color", &MeshRenderer::color)
+      .Field("material", &MeshRenderer::material);
 
   RegisterKind<SpriteRenderer>("SpriteRenderer")
       .Field("sprite", &SpriteRenderer::sprite)
@@ -47,6 +59,7 @@ void RegisterRenderKinds() {
       .Field("lightDirection", &SceneLighting::lightDirection)
       .Field("lightColor", &SceneLighting::lightColor)
       .Field("ambientColor", &SceneLighting::ambientColor)
+      .Field("groundColor", &SceneLighting::groundColor)
       .Field("fog", &SceneLighting::fog)
       .Field("fogColor", &SceneLighting::fogColor)
       .Field("fogStart", &SceneLighting::fogStart)

@@ -289,6 +289,7 @@ void RenderSystem::BuildFrame() {
   frame_.width = backend_->Width();
   frame_.height = backend_->Height();
   frame_.lighting = ActiveLighting();
+  frame_.time = static_cast<float>(engine_.GetTime().time);
   const Camera* camera = ActiveCamera();
   frame_.hasCamera = camera != nullptr && frame_.width > 0 && frame_.height > 0;
   frame_.background = camera ? camera->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1.0f};
@@ -334,7 +335,8 @@ void RenderSystem::CollectMeshes() {
     const std::uint32_t color = PackColor(mesh.color);
     if (record.batch >= 0) {
       if (shown && record.stillFrames > 0 && color == record.bakedColor &&
-          static_cast<std::uint8_t>(mesh.mesh) == record.bakedMesh) {
+          static_cast<std::uint8_t>(mesh.mesh) == record.bakedMesh &&
+          static_cast<std::uint8_t>(mesh.material) == record.bakedMaterial) {
         ++staticPieces_;
         continue;
       }
@@ -354,14 +356,14 @@ void RenderSystem::CollectMeshes() {
     }
     const glm::mat4 world = WorldMatrix(mesh.GetTransform());
     AppendMesh(mesh.mesh, world, color, frame_.litVertices, frame_.litIndices,
-               PieceLod(mesh.mesh, world));
+               PieceLod(mesh.mesh, world), mesh.material);
   }
   std::stable_sort(translucent_.begin(), translucent_.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [distance, mesh] : translucent_) {
     const glm::mat4 world = WorldMatrix(mesh->GetTransform());
     AppendMesh(mesh->mesh, world, PackColor(mesh->color), frame_.translucentVertices,
-               frame_.translucentIndices, PieceLod(mesh->mesh, world));
+               frame_.translucentIndices, PieceLod(mesh->mesh, world), mesh->material);
   }
 }
 
@@ -436,6 +438,7 @@ void RenderSystem::JoinBatch(int recordIndex) {
   record.batchSlot = static_cast<int>(batch.members.size());
   record.bakedColor = PackColor(record.mesh->color);
   record.bakedMesh = static_cast<std::uint8_t>(record.mesh->mesh);
+  record.bakedMaterial = static_cast<std::uint8_t>(record.mesh->material);
   batch.members.push_back(recordIndex);
   batch.dirty = true;
 }
@@ -474,7 +477,8 @@ void RenderSystem::RebuildDirtyBatches() {
       const int lod = batch.band == kNoBand || !HasDetailLevels(kind)
                           ? 0
                           : MeshLodForPixels(MeshExtent(kind, world) * pixelsPerUnit);
-      AppendMesh(kind, world, record.bakedColor, scratch_, scratchIndices_, lod);
+      AppendMesh(kind, world, record.bakedColor, scratch_, scratchIndices_, lod,
+                 static_cast<MaterialKind>(record.bakedMaterial));
     }
     float* b = batch.bounds;
     b[0] = b[1] = b[2] = kInfinity;

@@ -82,13 +82,14 @@ class RenderSystem : public EngineSystem {
   // What the system keeps of one renderer.
   struct Record {
     Renderer* renderer = nullptr;
-    MeshRenderer* mesh = nullptr;   // the renderer as a mesh renderer, or null
-    std::uint32_t changeCount = 0;  // the transform's change count when last looked at
-    int stillFrames = 0;            // frames since it last moved
-    int batch = -1;                 // the static batch holding it, or -1
-    int batchSlot = -1;             // its index in that batch's member list
-    std::uint32_t bakedColor = 0;   // the colour its batch was built with
-    std::uint8_t bakedMesh = 0;     // the mesh its batch was built with
+    MeshRenderer* mesh = nullptr;    // the renderer as a mesh renderer, or null
+    std::uint32_t changeCount = 0;   // the transform's change count when last looked at
+    int stillFrames = 0;             // frames since it last moved
+    int batch = -1;                  // the static batch holding it, or -1
+    int batchSlot = -1;              // its index in that batch's member list
+    std::uint32_t bakedColor = 0;    // the colour its batch was built with
+    std::uint8_t bakedMesh = 0;      // the mesh its batch was built with
+    std::uint8_t bakedMaterial = 0;  // the material its batch was built with
   };
   // A static batch's detail band: its meshes were cut for at most 2^band pixels per unit.
   static constexpr int kNoBand = -1000;

@@ -21,9 +21,14 @@ Color LitColor(const LightingValues& lighting, Color base, Vector3 normal, float
   const float length = toLight.Magnitude();
   toLight = length > 0 ? toLight * (1.0f / length) : Vector3{0, 1, 0};
   const float diffuse = std::max(Vector3::Dot(normal, toLight), 0.0f);
-  Color lit{base.r * (lighting.ambientColor.r + lighting.lightColor.r * diffuse),
-            base.g * (lighting.ambientColor.g + lighting.lightColor.g * diffuse),
-            base.b * (lighting.ambientColor.b + lighting.lightColor.b * diffuse), base.a};
+  const float up = std::clamp(0.5f + 0.5f * normal.y, 0.0f, 1.0f);
+  const Color& sky = lighting.ambientColor;
+  const Color& ground = lighting.groundColor;
+  const float ambient[3] = {ground.r + (sky.r - ground.r) * up, ground.g + (sky.g - ground.g) * up,
+                            ground.b + (sky.b - ground.b) * up};
+  Color lit{base.r * (ambient[0] + lighting.lightColor.r * diffuse),
+            base.g * (ambient[1] + lighting.lightColor.g * diffuse),
+            base.b * (ambient[2] + lighting.lightColor.b * diffuse), base.a};
   if (lighting.fog && lighting.fogEnd > lighting.fogStart) {
     const float f = std::clamp(
         (distance - lighting.fogStart) / (lighting.fogEnd - lighting.fogStart), 0.f, 1.f);

@@ -13,8 +13,11 @@ struct LightingValues {
   Vector3 lightDirection = Vector3{0.35f, -1.0f, 0.55f};
   // The directional light's colour and strength.
   Color lightColor = Color{0.85f, 0.83f, 0.78f, 1.0f};
-  // Light that reaches every face.
+  // Light from the sky: all of it reaches faces looking up, half of it upright faces.
   Color ambientColor = Color{0.42f, 0.44f, 0.5f, 1.0f};
+  // Light bounced from the ground: all of it reaches faces looking down, half of it upright
+  // faces (ambient = mix(groundColor, ambientColor, 0.5 + 0.5 * normal.y)).
+  Color groundColor = Color{0.3f, 0.29f, 0.28f, 1.0f};
   // Whether distant surfaces fade into fogColor.
   bool fog = true;
   // The colour far surfaces fade to.
@@ -25,8 +28,8 @@ struct LightingValues {
   float fogEnd = 160.0f;
 };
 
-// The lit colour of a surface of colour base with unit normal, at distance units from the camera.
-// The shaders compute the same per pixel.
+// The lit colour of a plain surface of colour base with unit normal, at distance units from the
+// camera. The shaders compute the same per pixel.
 Color LitColor(const LightingValues& lighting, Color base, Vector3 normal, float distance);
 
 // Sets the scene's lighting; the first active one counts.
@@ -41,8 +44,10 @@ class SceneLighting : public Component {
   Vector3 lightDirection = LightingValues{}.lightDirection;
   // The directional light's colour and strength.
   Color lightColor = LightingValues{}.lightColor;
-  // Light that reaches every face.
+  // Light from the sky (see LightingValues).
   Color ambientColor = LightingValues{}.ambientColor;
+  // Light bounced from the ground (see LightingValues).
+  Color groundColor = LightingValues{}.groundColor;
   // Whether distant surfaces fade into fogColor.
   bool fog = LightingValues{}.fog;
   // The colour far surfaces fade to.
@@ -54,7 +59,7 @@ class SceneLighting : public Component {
 
   // The fields as one value.
   LightingValues Values() const {
-    return {lightDirection, lightColor, ambientColor, fog, fogColor, fogStart, fogEnd};
+    return {lightDirection, lightColor, ambientColor, groundColor, fog, fogColor, fogStart, fogEnd};
   }
 
  private:

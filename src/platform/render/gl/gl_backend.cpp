@@ -105,6 +105,8 @@ bool GlBackend::Init(std::string& error) {
   litAmbient_ = glGetUniformLocation(litProgram_, "uAmbientColor");
   litFogColor_ = glGetUniformLocation(litProgram_, "uFogColor");
   litFog_ = glGetUniformLocation(litProgram_, "uFog");
+  litGround_ = glGetUniformLocation(litProgram_, "uGroundColor");
+  litTime_ = glGetUniformLocation(litProgram_, "uTime");
   blendViewProjection_ = glGetUniformLocation(blendProgram_, "uViewProjection");
   blendTexture_ = glGetUniformLocation(blendProgram_, "uTexture");
 
@@ -218,7 +220,8 @@ void GlBackend::MakeLitBuffer(Buffer& buffer) {
   MakeVertexArray(buffer.vao, buffer.vbo, &buffer.ibo, sizeof(LitVertex),
                   {{3, GL_FLOAT, GL_FALSE, offsetof(LitVertex, position)},
                    {3, GL_FLOAT, GL_FALSE, offsetof(LitVertex, normal)},
-                   {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(LitVertex, color)}});
+                   {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(LitVertex, color)},
+                   {4, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(LitVertex, material)}});
 }
 
 void GlBackend::MakeBlendBuffer(Buffer& buffer) {
@@ -360,6 +363,9 @@ void GlBackend::Draw(const RenderFrame& frame) {
     const LightingValues& l = frame.lighting;
     glUniform3f(litLightColor_, l.lightColor.r, l.lightColor.g, l.lightColor.b);
     glUniform3f(litAmbient_, l.ambientColor.r, l.ambientColor.g, l.ambientColor.b);
+    glUniform3f(litGround_, l.groundColor.r, l.groundColor.g, l.groundColor.b);
+    // Wrapped so that the moving patterns keep their precision in long runs.
+    glUniform1f(litTime_, std::fmod(frame.time, 3600.0f));
     glUniform3f(litFogColor_, l.fogColor.r, l.fogColor.g, l.fogColor.b);
     const bool fog = l.fog && l.fogEnd > l.fogStart;
     glUniform3f(litFog_, l.fogStart, l.fogEnd, fog ? 1.0f : 0.0f);

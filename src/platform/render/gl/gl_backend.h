@@ -93,7 +93,7 @@ class GlBackend : public RenderBackend {
   bool errorLogged_ = false;
   // Uniform locations.
   int litViewProjection_ = -1, litCamera_ = -1, litToLight_ = -1, litLightColor_ = -1;
-  int litAmbient_ = -1, litFogColor_ = -1, litFog_ = -1;
+  int litAmbient_ = -1, litGround_ = -1, litFogColor_ = -1, litFog_ = -1, litTime_ = -1;
   int blendViewProjection_ = -1, blendTexture_ = -1;
 };
 
