@@ -228,8 +228,8 @@ def background(index):
             for col in range(column_of(HORIZON - 26), h, 2):
                 y = world_y(col)
                 wave = math.sin(x * 19 + y * 5.1 + math.sin(x * 7 + y * 1.3) * 2.0)
-                if wave > 0.9:
-                    a = (wave - 0.9) * 4.0 * (0.3 + 0.7 * max(0.0, 1 + y / 26.0))
+                if wave > 0.97:
+                    a = (wave - 0.97) * 6.0 * (0.2 + 0.8 * max(0.0, 1 + y / 26.0))
                     pic.blend(row, col, glint, a)
     else:
         for k in range(1, 9):  # fields and lanes run into the distance
@@ -247,7 +247,7 @@ def city(pic, rng, heights):
     while row < BG_ROWS - 30:
         width = rng.randint(24, 70)
         base = min(heights[row:row + width])
-        top = base + rng.uniform(4, 16)
+        top = base + rng.uniform(3, 9)
         body = (20 + rng.randint(0, 10), 22 + rng.randint(0, 10), 50 + rng.randint(0, 14))
         column = bytes(body) * BG_COLUMNS
         for r in range(row, row + width):
