@@ -136,7 +136,7 @@ class Layers:
     def paint(self, row, c0, c1, colour_bytes):
         c0, c1 = max(0, c0), min(BG_COLUMNS, c1)
         if c1 > c0:
-            self.rows[row][c0 * 3:c1 * 3] = colour_bytes[c0 * 3:c1 * 3]
+            self.rows[row % BG_ROWS][c0 * 3:c1 * 3] = colour_bytes[c0 * 3:c1 * 3]
 
     def blend(self, row, column, colour, a):
         if a <= 0 or not 0 <= column < BG_COLUMNS:
