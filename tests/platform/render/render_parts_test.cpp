@@ -200,11 +200,12 @@ TEST_F(CameraProjectionTest, FollowsItsObjectsTurn) {
   EXPECT_LT(plusZ->x, 270.0f);
 }
 
-TEST(LitColorTest, AmbientPlusLightByAngleThenFogByDistance) {
+TEST(LitColorTest, SkyAndGroundAmbientPlusLightByAngleThenFogByDistance) {
   LightingValues l;
   l.lightDirection = {0, -1, 0};
   l.lightColor = {0.5f, 0.5f, 0.5f};
   l.ambientColor = {0.25f, 0.25f, 0.25f};
+  l.groundColor = {0.05f, 0.05f, 0.05f};
   l.fogColor = {0, 0, 1};
   l.fogStart = 10;
   l.fogEnd = 20;
@@ -215,9 +216,9 @@ TEST(LitColorTest, AmbientPlusLightByAngleThenFogByDistance) {
     Color expected;
   };
   const Case cases[] = {
-      {{0, 1, 0}, 0, {0.75f, 0.375f, 0}},        // facing the light
-      {{0, -1, 0}, 0, {0.25f, 0.125f, 0}},       // facing away: ambient only
-      {{1, 0, 0}, 0, {0.25f, 0.125f, 0}},        // grazing
+      {{0, 1, 0}, 0, {0.75f, 0.375f, 0}},        // facing the light and the sky
+      {{0, -1, 0}, 0, {0.05f, 0.025f, 0}},       // facing away: the ground's light only
+      {{1, 0, 0}, 0, {0.15f, 0.075f, 0}},        // grazing: half sky, half ground
       {{0, 1, 0}, 15, {0.375f, 0.1875f, 0.5f}},  // half way into the fog
       {{0, 1, 0}, 30, {0, 0, 1}},                // beyond the fog's end
   };

@@ -265,7 +265,7 @@ TEST_F(ShadowTest, AMoverWhoseModelIsHiddenCastsNoShadow) {
   EXPECT_EQ(Shadows(), 1);
 }
 
-TEST_F(RenderSystemTest, ColourAndMeshChangesOfAStillPieceAreRebaked) {
+TEST_F(RenderSystemTest, ColourMeshAndMaterialChangesOfAStillPieceAreRebaked) {
   System().SetBackend(&backend_);
   std::vector<MeshRenderer*> pieces = Pieces(1);
   engine_.Frame();
@@ -277,6 +277,15 @@ TEST_F(RenderSystemTest, ColourAndMeshChangesOfAStillPieceAreRebaked) {
   const LitVertex& v = backend_.batches.begin()->second.front();
   EXPECT_EQ(v.color[0], 0);
   EXPECT_EQ(v.color[1], 255);
+  EXPECT_EQ(v.material[0], static_cast<std::uint8_t>(MaterialKind::Plain));
+
+  // A material change alone leaves the batch too, and the piece comes back wearing it.
+  pieces[0]->material = MaterialKind::Brick;
+  for (int i = 0; i <= RenderSystem::kSettleFrames; ++i)
+    engine_.Frame();
+  ASSERT_EQ(backend_.StaticVertices(), MeshIndexed(MeshKind::Wedge).vertices.size());
+  for (const LitVertex& baked : backend_.batches.begin()->second)
+    EXPECT_EQ(baked.material[0], static_cast<std::uint8_t>(MaterialKind::Brick));
 }
 
 TEST_F(RenderSystemTest, SeeThroughPiecesAreNeverBatchedAndGoFarthestFirst) {
@@ -334,14 +343,46 @@ TEST(RenderKindsTest, SceneFilesSetTheRenderFields) {
   EXPECT_EQ(RenderSystem::Of(engine).ActiveLighting().fog, false);
 }
 
-TEST(RenderKindsTest, AnUnknownMeshNameIsAnErrorNamingTheField) {
+TEST(RenderKindsTest, MaterialsAreReadByName) {
   RegisterEngineKinds();
   RegisterRenderKinds();
   Engine engine{EngineSettings{1.0 / 60.0}};
-  const auto problem = LoadSceneFile(engine, kFixtures + "/bad_mesh.json");
-  ASSERT_TRUE(problem.has_value());
-  EXPECT_NE(problem->find("mesh"), std::string::npos) << *problem;
-  EXPECT_NE(problem->find("Pyramid"), std::string::npos) << *problem;
+  ASSERT_EQ(LoadSceneFile(engine, kFixtures + "/materials.json"), std::nullopt);
+  const std::pair<const char*, MaterialKind> cases[] = {
+      {"Plain", MaterialKind::Plain},     {"Water", MaterialKind::Water},
+      {"Stripes", MaterialKind::Stripes}, {"Rope", MaterialKind::Rope},
+      {"Checker", MaterialKind::Checker}, {"Brick", MaterialKind::Brick},
+      {"Panel", MaterialKind::Panel},     {"Wood", MaterialKind::Wood},
+      {"Metal", MaterialKind::Metal},     {"Grass", MaterialKind::Grass},
+      {"Stone", MaterialKind::Stone}};
+  for (const auto& [name, kind] : cases) {
+    SceneObject* object = engine.FindObject(name);
+    ASSERT_NE(object, nullptr) << name;
+    EXPECT_EQ(object->GetComponent<MeshRenderer>()->material, kind) << name;
+  }
+  // Left out, a renderer is plain.
+  ASSERT_EQ(LoadSceneFile(engine, kFixtures + "/boxes.json"), std::nullopt);
+  EXPECT_EQ(engine.FindObject("Ramp")->GetComponent<MeshRenderer>()->material, MaterialKind::Plain);
+}
+
+TEST(RenderKindsTest, AnUnknownMeshOrMaterialNameIsAnErrorNamingTheField) {
+  RegisterEngineKinds();
+  RegisterRenderKinds();
+  struct Case {
+    const char* file;
+    const char* field;
+    const char* value;
+  };
+  const Case cases[] = {{"/bad_mesh.json", "mesh", "Pyramid"},
+                        {"/bad_material.json", "material", "Velvet"}};
+  for (const Case& c : cases) {
+    Engine engine{EngineSettings{1.0 / 60.0}};
+    const auto problem = LoadSceneFile(engine, kFixtures + c.file);
+    ASSERT_TRUE(problem.has_value()) << c.file;
+    EXPECT_EQ(problem->find('\n'), std::string::npos) << "one line: " << *problem;
+    EXPECT_NE(problem->find(c.field), std::string::npos) << *problem;
+    EXPECT_NE(problem->find(c.value), std::string::npos) << *problem;
+  }
 }
 
 }  // namespace

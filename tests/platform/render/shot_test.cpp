@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "platform/core/scene_object.h"
 #include "platform/render/camera.h"
@@ -151,6 +154,65 @@ TEST_F(ShotTest, MirroredPiecesShowTheirNearFaces) {
   EXPECT_GT(sideways.r, 0.5f);
   EXPECT_GT(sideways.g, 0.5f);
   EXPECT_LT(sideways.b, 0.1f) << "not the blue backdrop";
+}
+
+TEST_F(ShotTest, MaterialsPatternTheirFacesAroundTheirColourAndWaterMoves) {
+  // Boxes of one colour facing the camera, the light shining straight at them; each samples a
+  // grid over the middle of its near face.
+  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/materials.json"));
+  scene_->Run(2);
+  auto samples = [&](const char* name) {
+    const Vector3 centre = MeshOf(name).GetTransform().Position();
+    std::vector<Color> out;
+    for (int i = 0; i < 7; ++i) {
+      for (int j = 0; j < 7; ++j) {
+        out.push_back(PixelAt(centre + Vector3{(i - 3) * 0.18f, (j - 3) * 0.18f, -0.8f}));
+      }
+    }
+    return out;
+  };
+  auto brightness = [](Color c) { return (c.r + c.g + c.b) / 3.0f; };
+  const Color base{0.7f, 0.5f, 0.3f};
+  const Color plain = Lit(base, {0, 0, -1}, {-1.95f, 3, -0.8f});
+  struct Case {
+    const char* name;
+    float minSpread;  // brightest minus darkest sample
+    bool nearBase;    // the samples' mean stays near the plain lit colour
+  };
+  const Case cases[] = {{"Plain", 0, true},      {"Water", 0.04f, false},  {"Stripes", 0.15f, true},
+                        {"Rope", 0.1f, true},    {"Checker", 0.08f, true}, {"Brick", 0.06f, true},
+                        {"Panel", 0.04f, true},  {"Wood", 0.05f, true},    {"Metal", 0.05f, false},
+                        {"Grass", 0.02f, false}, {"Stone", 0.06f, true}};
+  std::map<std::string, std::vector<Color>> first;
+  for (const Case& c : cases) {
+    const std::vector<Color> s = samples(c.name);
+    first[c.name] = s;
+    float low = 1, high = 0, mean = 0;
+    for (const Color& p : s) {
+      low = std::min(low, brightness(p));
+      high = std::max(high, brightness(p));
+      mean += brightness(p) / static_cast<float>(s.size());
+    }
+    if (c.minSpread == 0) {
+      for (const Color& p : s)
+        EXPECT_TRUE(ColorNear(p, plain, kTolerance)) << c.name << ": the flat lit colour";
+    } else {
+      EXPECT_GT(high - low, c.minSpread) << c.name << ": a pattern shows";
+    }
+    if (c.nearBase) {
+      EXPECT_NEAR(mean, brightness(plain), 0.12f) << c.name;
+    }
+  }
+  // Half a second later the water's ripples have moved; the still patterns have not.
+  scene_->Run(30);
+  int waterChanged = 0;
+  const std::vector<Color> water = samples("Water");
+  for (std::size_t i = 0; i < water.size(); ++i)
+    waterChanged += ColorNear(water[i], first["Water"][i], kTolerance) ? 0 : 1;
+  EXPECT_GT(waterChanged, 10);
+  const std::vector<Color> brick = samples("Brick");
+  for (std::size_t i = 0; i < brick.size(); ++i)
+    EXPECT_TRUE(ColorNear(brick[i], first["Brick"][i], kTolerance));
 }
 
 TEST_F(ShotTest, AMoverCastsABlobShadowOnTheGroundBelowIt) {
