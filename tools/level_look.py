@@ -76,7 +76,7 @@ def _scenery(theme, rng, bounds, first_id):
     while x < xmax + margin:
         if room >= 0:
             depth = z + BEHIND + rng.uniform(0, room)
-            kind = rng.choice(['island', 'island', 'rocks', 'cloud'] +
+            kind = rng.choice(['island', 'island', 'island', 'cloud', 'cloud', 'rocks'] +
                               (['tower'] if theme == 'night' else []))
             if kind == 'cloud':
                 place(kind, x, ymax + rng.uniform(4, 14), depth, rng.uniform(0.8, 1.4))

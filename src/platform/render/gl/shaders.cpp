@@ -139,8 +139,8 @@ void main() {
       highp float x = uv.x / 0.9 + 0.37 * mod(row, 3.0);
       float gap = max(lines(uv.y / 0.7, 0.1, duv.y / 0.7), lines(x, 0.08, duv.x / 0.9));
       float detail = 1.0 - smoothstep(0.15, 0.4, px / 0.7);
-      float tint = 0.8 + 0.3 * hash(vec2(floor(x), row));
-      base *= mix(0.92, tint * (1.0 - 0.45 * gap), detail);
+      float tint = 0.86 + 0.2 * hash(vec2(floor(x), row));
+      base *= mix(0.93, tint * (1.0 - 0.35 * gap), detail);
     }
   }
   float diffuse = max(dot(n, uToLight), 0.0);
