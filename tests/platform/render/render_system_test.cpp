@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/render/particle_effect.h"
 #include "platform/render/render_register.h"
 #include "platform/scene/engine_kinds.h"
+#include "platform/scene/prefab.h"
 #include "platform/scene/scene_loader.h"
 
 namespace lapdash::testing {
@@ -363,6 +365,30 @@ TEST(RenderKindsTest, MaterialsAreReadByName) {
   // Left out, a renderer is plain.
   ASSERT_EQ(LoadSceneFile(engine, kFixtures + "/boxes.json"), std::nullopt);
   EXPECT_EQ(engine.FindObject("Ramp")->GetComponent<MeshRenderer>()->material, MaterialKind::Plain);
+}
+
+TEST(SceneryTest, EverySceneryIsMeshesAloneWithNothingARunnerCouldTouchOrRead) {
+  RegisterEngineKinds();
+  RegisterRenderKinds();
+  const std::filesystem::path folder = LAPDASH_SOURCE_DIR "/assets/prefabs/scenery";
+  int prefabs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    ++prefabs;
+    Engine engine{EngineSettings{1.0 / 60.0}};
+    const std::string path = "prefabs/scenery/" + entry.path().stem().string();
+    ASSERT_NE(InstantiatePrefab(engine, path), nullptr) << path;
+    int meshes = 0;
+    for (const auto& object : engine.Objects()) {
+      EXPECT_EQ(object->tag, "Untagged") << path << " " << object->name;
+      for (const auto& component : object->Components()) {
+        EXPECT_EQ(dynamic_cast<Collider*>(component.get()), nullptr) << path << " " << object->name;
+        if (dynamic_cast<MeshRenderer*>(component.get())) ++meshes;
+      }
+    }
+    EXPECT_GT(meshes, 0) << path;
+  }
+  EXPECT_GT(prefabs, 0) << "no scenery prefabs under " << folder;
 }
 
 TEST(RenderKindsTest, AnUnknownMeshOrMaterialNameIsAnErrorNamingTheField) {
