@@ -5,6 +5,7 @@ then shoots each at the asked sizes with `lapdash shot`.
 
   python3 tools/look_preview.py [--lapdash build/dev/src/app/lapdash] [--out DIR]
                                 [--at 6] [--sizes 540x960,960x540] [--leagues 1,2,3,4,5]
+                                [--view X,Y]
 """
 import argparse
 import copy
@@ -55,7 +56,7 @@ def bounds_of(objects):
     return (min(xs), max(xs), min(ys), max(ys), oz)
 
 
-def preview_scene(league):
+def preview_scene(league, view=None):
     scene = read('scenes/dev/race')
     out = []
     track = []
@@ -76,6 +77,12 @@ def preview_scene(league):
                 c['fields'].update(look['camera'])
             if c['type'] == 'SceneLighting':
                 c['fields'].update(look['lighting'])
+    if view:
+        # A still camera at (x, y), as far in front of the runners as the race camera.
+        for o in out:
+            if any(c['type'] == 'Camera' for c in o.get('components', [])):
+                o['components'] = [c for c in o['components'] if c['type'] == 'Camera']
+                o['position'] = [view[0], view[1], bounds_of(track)[4] - 14]
     scene['objects'] = out + look['objects']
     return scene
 
@@ -88,13 +95,15 @@ def main():
     ap.add_argument('--seed', default='1')
     ap.add_argument('--sizes', default='540x960,960x540')
     ap.add_argument('--leagues', default='1,2,3,4,5')
+    ap.add_argument('--view', default='', help='X,Y: a still camera there instead of the race one')
     args = ap.parse_args()
     out = args.out or tempfile.mkdtemp(prefix='look_preview_')
     os.makedirs(out, exist_ok=True)
     for league in [int(x) for x in args.leagues.split(',')]:
         path = os.path.join(out, 'league%d.json' % league)
         with open(path, 'w') as f:
-            json.dump(preview_scene(league), f, ensure_ascii=False)
+            view = [float(v) for v in args.view.split(',')] if args.view else None
+            json.dump(preview_scene(league, view), f, ensure_ascii=False)
         for size in args.sizes.split(','):
             png = os.path.join(out, 'league%d_%s.png' % (league, size))
             subprocess.run([args.lapdash, 'shot', path, '--at', args.at, '--size', size,

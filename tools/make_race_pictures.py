@@ -190,8 +190,8 @@ def background(index):
         for k in range(int(width / 2.2)):
             bx = cx + k * 2.2 - width / 2 + rng.uniform(-0.6, 0.6)
             br = rng.uniform(1.4, 2.8) * (1.0 - abs(k * 2.2 - width / 2) / width)
-            pic.soft_disc(bx, cy - 0.4, br + 0.5, under, 0.9, edge=0.45)
-            pic.soft_disc(bx, cy + br * 0.3, br, shade, 0.95, edge=0.3)
+            pic.soft_disc(bx, cy - 0.35, br + 0.35, under, 1.0, edge=0.15)
+            pic.soft_disc(bx, cy + br * 0.3, br, shade, 1.0, edge=0.15)
 
     # Ridges: far ones fade into the horizon's haze, near ones are darker and solid.
     haze = sky['horizon']
