@@ -47,7 +47,7 @@ def tree(t, x=0.0, y=0.0, z=0.0, height=3.0):
     """A trunk and a round crown standing on (x, y, z)."""
     return [mesh('Trunk', 'Cylinder', t['bark'], 'Wood', (x, y + height * 0.3, z),
                  (0.35, height * 0.3, 0.35)),
-            mesh('Crown', 'Sphere', t['leaves'], 'Grass', (x, y + height * 0.78, z),
+            mesh('Crown', 'Sphere', t['leaves'], 'Plain', (x, y + height * 0.78, z),
                  (height * 0.7, height * 0.62, height * 0.7))]
 
 

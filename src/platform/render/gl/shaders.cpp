@@ -126,7 +126,8 @@ void main() {
     } else if (m < 8.5) {  // metal: brushed, with a highlight
       float streak = hash(vec2(floor(uv.y * 30.0), floor(uv.x * 0.5)));
       float detail = 1.0 - smoothstep(0.01, 0.04, px);
-      base *= 0.95 + 0.08 * (streak - 0.5) * detail;
+      float sheen = 0.95 + 0.07 * sin(uv.y * 0.9 + uv.x * 0.35);
+      base *= sheen + 0.14 * (streak - 0.5) * detail;
       shine = 0.9;
     } else if (m < 9.5) {  // grass: tufts on top, earth on the sides
       float v = 0.6 * hash(floor(uv * 5.0)) + 0.4 * hash(floor(uv * 1.5) + 17.0);
