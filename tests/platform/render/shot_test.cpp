@@ -87,24 +87,31 @@ TEST_F(ShotTest, BoxesAreDrawnWhereTheyStandInTheirLitColourOverTheBackground) {
 }
 
 TEST_F(ShotTest, AGles3ContextDrawsTheSamePicture) {
-  // What a phone has: the same shader bodies under the GLES header.
-  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
-  scene_->Run(2);
-  const Image desktop = scene_->Picture();
-  scene_.reset();  // one GL library at a time: the GLES context may need another one loaded
-  scene_ = std::make_unique<ShotScene>(kWidth, kHeight, /*gles=*/true);
-  ASSERT_TRUE(scene_->Ready()) << scene_->Error();
-  ASSERT_TRUE(scene_->Host().GetWindow().IsGles());
-  ASSERT_FALSE(epoxy_is_desktop_gl()) << "the context is GLES";
-  EXPECT_GE(epoxy_gl_version(), 30);
-  ASSERT_TRUE(scene_->Load(kRenderFixtures + "/boxes.json"));
-  scene_->Run(2);
-  ASSERT_EQ(scene_->Picture().rgba.size(), desktop.rgba.size());
-  int differing = 0;
-  for (std::size_t i = 0; i < desktop.rgba.size(); ++i)
-    differing += std::abs(desktop.rgba[i] - scene_->Picture().rgba[i]) > 3 ? 1 : 0;
-  // mediump floats may move a few edge pixels; the picture is the same.
-  EXPECT_LT(differing, static_cast<int>(desktop.rgba.size() / 200));
+  // What a phone has: the same shader bodies under the GLES header, for plain pieces and for
+  // every material's pattern.
+  for (const char* fixture : {"/boxes.json", "/materials.json"}) {
+    scene_.reset();  // one window at a time
+    scene_ = std::make_unique<ShotScene>(kWidth, kHeight);
+    ASSERT_TRUE(scene_->Ready()) << scene_->Error();
+    ASSERT_TRUE(scene_->Load(kRenderFixtures + fixture));
+    scene_->Run(2);
+    const Image desktop = scene_->Picture();
+    scene_.reset();  // one GL library at a time: the GLES context may need another one loaded
+    scene_ = std::make_unique<ShotScene>(kWidth, kHeight, /*gles=*/true);
+    ASSERT_TRUE(scene_->Ready()) << scene_->Error();
+    ASSERT_TRUE(scene_->Host().GetWindow().IsGles());
+    ASSERT_FALSE(epoxy_is_desktop_gl()) << "the context is GLES";
+    EXPECT_GE(epoxy_gl_version(), 30);
+    ASSERT_TRUE(scene_->Load(kRenderFixtures + fixture));
+    scene_->Run(2);
+    ASSERT_EQ(scene_->Picture().rgba.size(), desktop.rgba.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < desktop.rgba.size(); ++i)
+      differing += std::abs(desktop.rgba[i] - scene_->Picture().rgba[i]) > 3 ? 1 : 0;
+    // mediump floats may move a few edge pixels; the picture is the same.
+    EXPECT_LT(differing, static_cast<int>(desktop.rgba.size() / 200)) << fixture;
+    scene_.reset();
+  }
 }
 
 TEST_F(ShotTest, HiddenObjectsAndSwitchedOffRenderersAreNotDrawn) {
