@@ -78,12 +78,15 @@ void main() {
   highp float diagonal = vWorld.x + vWorld.y + vWorld.z;
   float dDiagonal = fwidth(diagonal);
   float shine = 0.0;
+  float opacity = vColor.a;
   if (m > 0.5) {
     if (m < 1.5) {  // water: crossing ripples drifting with time
       float w = sin(uv.x * 1.7 + uTime * 2.1) * sin(uv.y * 2.3 - uTime * 1.7) +
                 0.6 * sin((uv.x - uv.y) * 3.3 + uTime * 2.9);
-      base *= 0.86 + 0.12 * w;
-      base = mix(base, vec3(1.0), smoothstep(0.95, 1.45, w) * 0.45);
+      float crest = smoothstep(0.8, 1.4, w);
+      base *= 0.84 + 0.18 * w;
+      base = mix(base, vec3(1.0), crest * 0.55);
+      opacity = min(1.0, vColor.a + crest * 0.35);  // foam on the crests hides what is below
       n = normalize(n + vec3(0.12 * cos(uv.x * 1.7 + uTime * 2.1), 0.0,
                              0.12 * cos(uv.y * 2.3 - uTime * 1.7)));
       shine = 0.7;
@@ -153,7 +156,7 @@ void main() {
     lit += uLightColor * (shine * highlight);
   }
   float f = uFog.z > 0.5 ? clamp((vDistance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
-  fragColor = vec4(min(mix(lit, uFogColor, f), vec3(1.0)), vColor.a);
+  fragColor = vec4(min(mix(lit, uFogColor, f), vec3(1.0)), opacity);
 }
 )";
 
