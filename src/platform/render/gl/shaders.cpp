@@ -70,16 +70,18 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 base = vColor.rgb;
   float m = floor(vMaterial + 0.5);
-  vec3 a = abs(n);
-  highp vec2 uv = a.y > max(a.x, a.z) ? vWorld.xz : (a.x > a.z ? vWorld.zy : vWorld.xy);
-  // Derivatives taken here, outside the branches below.
-  vec2 duv = fwidth(uv);
-  float px = max(duv.x, duv.y);
-  highp float diagonal = vWorld.x + vWorld.y + vWorld.z;
-  float dDiagonal = fwidth(diagonal);
   float shine = 0.0;
   float opacity = vColor.a;
+  // The material is the same over a whole triangle, so every branch on it is taken alike by
+  // the pixels shaded together, and derivatives inside it are sound; plain pixels skip it all.
   if (m > 0.5) {
+    vec3 a = abs(n);
+    highp vec2 uv = a.y > max(a.x, a.z) ? vWorld.xz : (a.x > a.z ? vWorld.zy : vWorld.xy);
+    // Derivatives taken here, outside the branches below.
+    vec2 duv = fwidth(uv);
+    float px = max(duv.x, duv.y);
+    highp float diagonal = vWorld.x + vWorld.y + vWorld.z;
+    float dDiagonal = fwidth(diagonal);
     if (m < 1.5) {  // water: crossing ripples drifting with time
       float w = sin(uv.x * 1.7 + uTime * 2.1) * sin(uv.y * 2.3 - uTime * 1.7) +
                 0.6 * sin((uv.x - uv.y) * 3.3 + uTime * 2.9);
