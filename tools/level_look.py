@@ -105,6 +105,7 @@ def league_look(league, level, bounds, first_id):
 
     Returns {"camera": Camera fields, "lighting": SceneLighting fields,
              "palette": {piece kind: [r, g, b]}, "objects": [scene objects]}.
+    A see-through kind (the pool) gets [r, g, b, a], so that its override keeps it see-through.
     """
     look = LEAGUES.get(league, LEAGUES[1])
     rng = random.Random(league * 1000 + level)
