@@ -13,6 +13,7 @@ the deck's floor (a gap) and put what belongs to it (the pit below, the jump mar
 
 Run from anywhere: python3 tools/make_levels.py [--check] [--probe DIR]
   --check      writes nothing; fails when a committed scene differs from what the recipes give.
+  --table      writes nothing; prints the level list of docs/levels.md (markdown).
   --probe DIR  writes, instead, trial copies of the levels into DIR (with a scene list
                DIR/scenes.json of the same indexes) in which the player's runner waits in a box
                far from the track: no race ends there, so the AI runners run lap after lap and
@@ -282,8 +283,40 @@ def probe_list(levels):
     return json.dumps({'scenes': scenes}, indent=1) + '\n'
 
 
+def describe(error):
+    if isinstance(error, KeyError):
+        return 'a recipe or section lacks the key %s' % error
+    if isinstance(error, TypeError):
+        return 'a recipe or section holds a value of the wrong kind (%s)' % error
+    return str(error)
+
+
+def level_table(sections, levels):
+    rows = ['| level | league | length | lower deck (run +x) | upper deck (run -x) | runners | '
+            'checkpoints | `totalLap` |', '|---|---|---|---|---|---|---|---|']
+    for league, r in levels:
+        def pieces(placed):
+            return ', '.join(name for name, _ in placed) or '-'
+        ai = r['ai']
+        named = [a for a in ai if a in ('Ghost', 'Spirit')]
+        runners = '%d%s' % (len(ai) + 1, (' (%s)' % ', '.join(named)) if named else '')
+        if r.get('aiSpeeds'):
+            runners += ', own speeds'
+        rows.append('| %s | %d | %g | %s | %s | %s | %d | %d |' % (
+            r['name'], league, r['length'][1] - r['length'][0], pieces(r.get('lower', [])),
+            pieces(r.get('upper', [])), runners, r['levelCheckPointCount'], r['totalLap']))
+    return '\n'.join(rows)
+
+
 def main(argv):
     check = '--check' in argv
+    if '--table' in argv:
+        try:
+            print(level_table(*load_recipes()))
+        except (RecipeError, KeyError, TypeError, ValueError, OSError) as e:
+            print('make_levels: %s' % describe(e), file=sys.stderr)
+            return 2
+        return 0
     probe = None
     if '--probe' in argv:
         k = argv.index('--probe')
@@ -302,8 +335,8 @@ def main(argv):
             outputs[os.path.join(probe, 'scenes.json')] = probe_list(levels)
         else:
             outputs[SCENE_LIST] = scene_list(levels)
-    except (RecipeError, KeyError, ValueError, OSError) as e:
-        print('make_levels: %s' % e, file=sys.stderr)
+    except (RecipeError, KeyError, TypeError, ValueError, OSError) as e:
+        print('make_levels: %s' % describe(e), file=sys.stderr)
         return 2
     stale = []
     for path, text in outputs.items():
