@@ -70,8 +70,9 @@ class Reader {
     Json value;
     JsonParseFailure failure;
     if (!ParseJson(text, value, failure)) {
-      return Fail(
-          fmt::format("{}: malformed JSON: {}", failure.column, ShortText(failure.message, 200)));
+      error_ = fmt::format("{}:{}:{}: malformed JSON: {}", path_, line_, failure.column,
+                           ShortText(failure.message, 200));
+      return false;
     }
     if (!value.is_object())
       return Fail("each line must be a JSON object, not " + JsonExcerpt(value));
