@@ -29,5 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The shared libraries the executables link, found by dpkg-shlibdeps; the fonts the UI draws
 # with are a package of their own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debug information stays in the build folder: the package ships stripped executables.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 include(CPack)

@@ -48,8 +48,8 @@ ReplayHeader PlayHeader(const PlayOptions& options, const StartupOptions& startu
                         std::optional<std::string> prefs) {
   ReplayHeader header;
   header.command = "play";
-  header.scene = startup.scene;
-  header.sceneList = options.sceneListFile;
+  header.scene = PathForReplay(startup.scene);
+  header.sceneList = PathForReplay(options.sceneListFile);
   header.seed = startup.seed;
   header.prefs = std::move(prefs);
   header.online = startup.online.backend && startup.online.backend->mode != BackendMode::Off;

@@ -116,6 +116,7 @@ void ReplayRecorder::FlushPending() {
 }
 
 void ReplayRecorder::Write(const ReplayStep& step) {
+  if (full_) return;
   const std::string line = ReplayStepLine(step);
   // Room is kept for the end line.
   if (bytes_ + line.size() + 200 > kMaxReplayBytes) {
@@ -145,6 +146,13 @@ void ReplayRecorder::Finish(Engine& engine) {
   out_ << ReplayEndLine(end);
   out_.flush();
   if (!out_) LogErrorFormat("record: {}: the replay file could not be written whole", path_);
+}
+
+std::string PathForReplay(const std::string& text) {
+  std::error_code ec;
+  if (text.empty() || !std::filesystem::is_regular_file(text, ec)) return text;
+  const std::filesystem::path absolute = std::filesystem::absolute(text, ec);
+  return ec ? text : absolute.lexically_normal().string();
 }
 
 std::optional<std::string> ReadPrefsForReplay(const std::string& path) {

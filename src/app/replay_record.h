@@ -95,6 +95,11 @@ class ReplayRecorder {
   double time_ = 0.0;
 };
 
+// A scene or scene list named by a file path as a replay's header keeps it: the absolute path of
+// an existing file (so that the replay finds it from any folder), else the text as given (a
+// list entry's index or name, or empty).
+std::string PathForReplay(const std::string& text);
+
 // The preferences file's text at path, to keep in a replay's header; none when there is none.
 std::optional<std::string> ReadPrefsForReplay(const std::string& path);
 

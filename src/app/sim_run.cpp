@@ -141,8 +141,8 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   if (!options.recordFile.empty()) {
     ReplayHeader header;
     header.command = options.command == "play" ? "play" : "sim";
-    header.scene = options.scene;
-    header.sceneList = options.sceneListFile;
+    header.scene = PathForReplay(options.scene);
+    header.sceneList = PathForReplay(options.sceneListFile);
     header.seed = options.seed;
     header.width = options.width;
     header.height = options.height;

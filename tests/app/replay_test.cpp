@@ -152,6 +152,21 @@ TEST_F(ReplayTest, TheReplayStartsFromTheRecordedPreferencesAndNeverWritesThem) 
   EXPECT_EQ(ReadText(prefs), later);
 }
 
+TEST_F(ReplayTest, ARecordingOfASceneFileReplaysFromAnotherFolder) {
+  const Outcome recorded =
+      RunLapdash({"sim", "assets/scenes/dev/sample.json", "--seconds", "4", "--tap-at", "1,2",
+                  "--watch", "Launcher.Launcher.launches", "--record", Path("run.replay"),
+                  "--trace", Path("recorded.jsonl")},
+                 "cd '" LAPDASH_SOURCE_DIR "' && ");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const Outcome replayed =
+      RunLapdash({"replay", Path("run.replay"), "--headless", "--trace", Path("replayed.jsonl")},
+                 "cd '" + Path("prefs") + "' && ");
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(ReadText(Path("replayed.jsonl")), ReadText(Path("recorded.jsonl")));
+  EXPECT_EQ(Summary("replayed.jsonl")["taps"], 2);
+}
+
 // A replay file changed after the recording: the run that replays is another one, and the
 // replay says where it parted.
 struct Change {
