@@ -8,6 +8,7 @@
 #include "app/replay_record.h"
 #include "app/sim_run.h"
 #include "app/startup.h"
+#include "app/trace_writer.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_store.h"

@@ -1,6 +1,7 @@
 #include "app/replay_record.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include "platform/core/engine.h"
@@ -39,14 +40,14 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& path,
                                                      std::string& error) {
   std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder());
   recorder->path_ = path;
-  recorder->out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!recorder->out_) {
+  recorder->out_ = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+  if (!*recorder->out_) {
     error = path + ": cannot write the replay file";
     return nullptr;
   }
   const std::string line = ReplayHeaderLine(header);
-  recorder->out_ << line;
-  recorder->out_.flush();
+  *recorder->out_ << line;
+  recorder->out_->flush();
   recorder->bytes_ = line.size();
   recorder->width_ = header.width;
   recorder->height_ = header.height;
@@ -54,9 +55,9 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::string& path,
 }
 
 ReplayRecorder::~ReplayRecorder() {
-  if (!finished_ && out_.is_open()) {
+  if (!finished_ && out_) {
     FlushPending();
-    out_.flush();
+    out_->flush();
   }
 }
 
@@ -125,9 +126,9 @@ void ReplayRecorder::Write(const ReplayStep& step) {
                    kMaxReplayBytes >> 20, frames_ - 1);
     return;
   }
-  out_ << line;
+  *out_ << line;
   bytes_ += line.size();
-  if (step.frames == 1) out_.flush();  // a crash keeps the frames up to it
+  if (step.frames == 1) out_->flush();  // a crash keeps the frames up to it
 }
 
 void ReplayRecorder::Finish(Engine& engine) {
@@ -136,16 +137,16 @@ void ReplayRecorder::Finish(Engine& engine) {
   finished_ = true;
   FlushPending();
   if (full_) {
-    out_.flush();
+    out_->flush();
     return;  // the file ends without its end line, as a cut recording does
   }
   ReplayEnd end;
   end.frames = frames_;
   end.taps = taps_;
   end.time = time_;
-  out_ << ReplayEndLine(end);
-  out_.flush();
-  if (!out_) LogErrorFormat("record: {}: the replay file could not be written whole", path_);
+  *out_ << ReplayEndLine(end);
+  out_->flush();
+  if (!*out_) LogErrorFormat("record: {}: the replay file could not be written whole", path_);
 }
 
 std::string PathForReplay(const std::string& text) {

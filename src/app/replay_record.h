@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +80,7 @@ class ReplayRecorder {
   void FlushPending();
 
   std::string path_;
-  std::ofstream out_;
+  std::unique_ptr<std::ofstream> out_;
   std::size_t bytes_ = 0;
   bool full_ = false;      // the file reached its size limit; later frames are not kept
   bool finished_ = false;  // the end line is written

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/error_line.h"
-#include "app/race_summary.h"
 #include "app/replay_record.h"
 #include "app/trace_writer.h"
 #include "app/watch_path.h"
@@ -25,33 +24,6 @@ int BadInput(std::ostream& err, const std::string& command, const std::string& l
   WriteErrorLine(err, command, line);
   return kExitBadInput;
 }
-
-}  // namespace
-
-TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
-  TraceSummary s;
-  const Time& time = engine.GetTime();
-  s.frames = frames;
-  s.time = time.time;
-  s.realTime = time.realtimeSinceStartup;
-  s.timeScale = time.timeScale;
-  s.taps = taps;
-  s.seed = seed;
-  for (const auto& object : engine.Objects()) {
-    if (object->IsBeingDestroyed()) continue;
-    ++s.objects;
-    if (object->ActiveInHierarchy()) ++s.activeObjects;
-    for (const auto& c : object->Components()) {
-      if (!c->IsBeingDestroyed()) ++s.components;
-    }
-  }
-  s.routines = engine.Routines().Count();
-  s.delayedCalls = engine.Delayed().PendingCount();
-  s.race = RaceSummary(engine);
-  return s;
-}
-
-namespace {
 
 // The scripted press of an option: a fixed window position, or the centre of the UI rectangle
 // of the object at a path as the UI lays it out in the frame of the press.

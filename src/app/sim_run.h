@@ -4,14 +4,8 @@
 #include <ostream>
 
 #include "app/sim_options.h"
-#include "app/trace_writer.h"
 
 namespace lapdash {
-
-class Engine;
-
-// The summary line's values at the end of a run of frames with taps taps and seed seed.
-TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed);
 
 // Runs one headless sim. Trace lines go to options.traceFile, or to out; bad input (a missing or
 // bad scene file, an unknown watch or press path, option values out of range) is one line on
