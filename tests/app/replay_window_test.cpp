@@ -1,6 +1,6 @@
-// A windowed `lapdash play --record` on the real clock, with a real pointer click and Space key
-// sent to its window, replayed headless and in a window: both replays write the trace the played
-// run wrote, byte for byte. Runs under a private Xvfb when there is no display.
+// A windowed `lapdash play --record` on the real clock, with real pointer clicks, a resize and a
+// Space key sent to its window, replayed headless and in a window: both replays write the trace the
+// played run wrote, byte for byte. Runs under a private Xvfb when there is no display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -54,12 +54,16 @@ TEST_F(ReplayWindowTest, APlayedRunReplaysToItsOwnTraceHeadlessAndInAWindow) {
   ASSERT_GT(play, 0);
   const bool canSend = Shell("command -v xdotool >/dev/null");
   if (canSend) {
-    // The window of the process, then a click off the controls and a Space key, as a player.
+    // The window of the process, then a click off the controls, a resize, another click and a
+    // Space key, as a player.
     const std::string window = "$(timeout 20 xdotool search --sync --onlyvisible --pid " +
                                std::to_string(play) + " | head -n 1)";
-    EXPECT_TRUE(Shell("w=" + window +
-                      " && [ -n \"$w\" ] && sleep 1 && xdotool mousemove --window "
-                      "$w 180 400 click 1 && sleep 0.3 && xdotool key --window $w space"));
+    EXPECT_TRUE(Shell(
+        "w=" + window +
+        " && [ -n \"$w\" ] && sleep 1 && xdotool mousemove --window "
+        "$w 180 400 click 1 && sleep 0.2 && xdotool windowsize --sync $w 400 700 && sleep 0.3 "
+        "&& xdotool mousemove --window $w 200 300 click 1 && xdotool key --window "
+        "$w space"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   } else {
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -77,6 +81,7 @@ TEST_F(ReplayWindowTest, APlayedRunReplaysToItsOwnTraceHeadlessAndInAWindow) {
   if (canSend) {
     EXPECT_NE(recording.find("\"pointerDown\":true"), std::string::npos);
     EXPECT_NE(recording.find("\"keysDown\":[\"Space\"]"), std::string::npos);
+    EXPECT_NE(recording.find("\"size\":[400,700]"), std::string::npos) << "the resize";
   }
 
   const pid_t headless =
