@@ -42,8 +42,16 @@ struct ReplayPrefs {
     if (text) std::ofstream(path, std::ios::binary | std::ios::trunc) << *text;
   }
   ~ReplayPrefs() {
+    // The store's own files beside it go too: a recorded text that was no store is moved aside
+    // as PATH.corrupt-..., as the player's would be.
+    const std::filesystem::path file(path);
+    const std::string stem = file.filename().string();
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+      if (entry.path().filename().string().rfind(stem, 0) == 0) {
+        std::filesystem::remove(entry.path(), ec);
+      }
+    }
   }
 };
 

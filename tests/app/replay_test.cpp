@@ -167,6 +167,24 @@ TEST_F(ReplayTest, ARecordingOfASceneFileReplaysFromAnotherFolder) {
   EXPECT_EQ(Summary("replayed.jsonl")["taps"], 2);
 }
 
+TEST_F(ReplayTest, ARecordedStoreThatWasNoStoreReplaysAndLeavesNothingBehind) {
+  const std::string prefs = Path("prefs/prefs.json");
+  std::ofstream(prefs) << "{\"version\": 1, \"values\": [";
+  SimOptions options;
+  options.scene = "Race";
+  options.seconds = 2.0;
+  options.prefsFile = prefs;
+  ASSERT_NO_FATAL_FAILURE(Record(options));
+  ASSERT_EQ(Replay(), 0) << replayErr;
+  EXPECT_EQ(ReadText(Path("replayed.jsonl")), ReadText(Path("recorded.jsonl")));
+  // The replay's store moved the bad text aside as the player's store would; neither stays.
+  const std::string mine = "lapdash_replay_prefs_" + std::to_string(getpid()) + "_";
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(mine, 0), 0u) << entry.path();
+  }
+}
+
 // A replay file changed after the recording: the run that replays is another one, and the
 // replay says where it parted.
 struct Change {
