@@ -74,6 +74,22 @@ struct AdServer::State {
 AdServer::AdServer() : state_(std::make_unique<State>()) {}
 AdServer::~AdServer() = default;
 
+namespace {
+
+// The shipped creatives: an installed server's (../share/lapdash/ads beside the executable),
+// else the source tree's.
+fs::path DefaultAdAssets() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && !exe.empty()) {
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "lapdash" / "ads";
+    if (fs::is_directory(installed, ec)) return installed;
+  }
+  return fs::path(LAPDASH_AD_ASSETS_DIR);
+}
+
+}  // namespace
+
 std::unique_ptr<AdServer> AdServer::Open(const ServerConfig& config, std::string& error) {
   std::unique_ptr<AdServer> server(new AdServer());
   State& state = *server->state_;
@@ -82,8 +98,7 @@ std::unique_ptr<AdServer> AdServer::Open(const ServerConfig& config, std::string
   state.delaySeconds = config.adDelaySeconds;
   const fs::path adsDir = config.dataDir / "ads";
   state.creativesDir = adsDir / "creatives";
-  const fs::path assets =
-      config.adAssetsDir.empty() ? fs::path(LAPDASH_AD_ASSETS_DIR) : config.adAssetsDir;
+  const fs::path assets = config.adAssetsDir.empty() ? DefaultAdAssets() : config.adAssetsDir;
   if (!InstallCreatives(assets, state.creativesDir, error)) return nullptr;
   std::string missing;
   for (AdFormat format : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded}) {

@@ -6,6 +6,7 @@
 #include "app/error_line.h"
 #include "app/option_values.h"
 #include "app/play.h"
+#include "app/replay_run.h"
 #include "app/shot.h"
 #include "app/sim_options.h"
 #include "app/sim_run.h"
@@ -32,7 +33,24 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   play->add_option("--scenes", playOptions.sceneListFile,
                    "The scene list file (default: assets/scenes/scenes.json)");
   AddBackendOptions(*play, playOptions.online, playOptions.badOption,
-                    "the settings file's backendUrl, else embedded");
+                    "the settings file's backendUrl, else embedded; off with --record");
+  play->add_option("--record", playOptions.recordFile,
+                   "Record the run into a replay FILE (lapdash replay FILE plays it again)");
+  play->add_option("--trace", playOptions.traceFile,
+                   "Write the run's trace (JSON lines, as sim writes it) to FILE");
+  CLI::App* replay =
+      app.add_subcommand("replay", "Play a recorded run again, in a window or headless");
+  ReplayOptions replayOptions;
+  replay->add_option("file", replayOptions.file, "The replay file (play --record, sim --record)")
+      ->required();
+  replay->add_flag("--headless", replayOptions.headless,
+                   "No window: run as fast as it goes and write the trace");
+  replay->add_option("--trace", replayOptions.traceFile,
+                     "Write the trace to FILE (default: stdout, headless)");
+  std::vector<std::string> replayWatches;
+  auto* replayWatch = replay->add_option(
+      "--watch", replayWatches, "Trace these fields instead of the recording's --watch paths");
+  replay->add_flag("--summary", replayOptions.summaryOnly, "Write only the summary line");
   CLI::App* shot =
       app.add_subcommand("shot", "Render a scene after some game time into a PNG file");
   ShotOptions shotOptions;
@@ -65,6 +83,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
   if (!logFile.empty()) SetLogFile(logFile);
   if (sim->parsed()) return RunSim(simOptions, out, err);
+  if (replay->parsed()) {
+    if (replayWatch->count() > 0) replayOptions.watches = replayWatches;
+    return RunReplay(replayOptions, out, err);
+  }
   if (shot->parsed()) return RunShot(shotOptions, out, err);
   if (play->parsed() && !ParseSize(playSize, playOptions.width, playOptions.height)) {
     WriteErrorLine(err, "play",

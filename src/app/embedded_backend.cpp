@@ -2,10 +2,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/folders/user_folders.h"
 #include "platform/log/log.h"
 #include "platform/net/curl_http_client.h"
+#include "platform/res/resources.h"
 #include "server/host/data_folder.h"
 #include "server/host/server.h"
 
@@ -45,6 +47,10 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::Connect(const std::filesystem:
   config.host = "127.0.0.1";
   config.port = 0;
   config.clientId = clientId;
+  // The creatives among the game's assets (an installed game's too), when they are there.
+  if (std::error_code ec; std::filesystem::is_directory(Resources::Root() + "/ads", ec)) {
+    config.adAssetsDir = Resources::Root() + "/ads";
+  }
   config.log = [](std::string_view line) { Log("server: " + OneLine(line)); };
   std::string error;
   auto server = server::Server::Start(config, error);

@@ -18,6 +18,8 @@ struct PlayOptions {
   std::string prefsFile;      // the preferences store; empty: the player's
   std::string sceneListFile;  // the scene list; empty: the game's
   BackendOptions online;      // the backend (default: the embedded server) and its settings
+  std::string recordFile;     // the replay file to record (the run is offline unless --backend)
+  std::string traceFile;      // a trace of the run as sim writes it; empty: none
   // The first option text the command line could not read, as the one line to report.
   std::optional<std::string> badOption;
 };

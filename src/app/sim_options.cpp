@@ -125,6 +125,8 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
                      "OBJECT.Component.enabled, OBJECT.Animator.state; OBJECT may be "
                      "Parent/Child");
   command.add_option("--trace", options.traceFile, "Write the trace to FILE (default: stdout)");
+  command.add_option("--record", options.recordFile,
+                     "Record the run into a replay FILE (lapdash replay FILE plays it again)");
   command.add_option("--prefs", options.prefsFile,
                      "The preferences file (default: a temporary one; the player's is never "
                      "touched unless named here)");

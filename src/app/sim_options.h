@@ -38,6 +38,7 @@ struct SimOptions {
   int height = kDefaultHeight;
   std::vector<std::string> watches;  // "Object.Component.field" paths traced every frame
   std::string traceFile;             // where the trace goes; empty: the output stream
+  std::string recordFile;            // the replay file to record; empty: none
   std::string prefsFile;             // the preferences store; empty: a temporary one
   std::string sceneListFile;         // the scene list; empty: the game's scene list
   BackendOptions online;             // the backend (default: none) and its settings

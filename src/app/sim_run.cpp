@@ -1,12 +1,13 @@
 #include "app/sim_run.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
 
 #include "app/error_line.h"
-#include "app/race_summary.h"
+#include "app/replay_record.h"
 #include "app/trace_writer.h"
 #include "app/watch_path.h"
 #include "platform/core/engine.h"
@@ -22,29 +23,6 @@ namespace {
 int BadInput(std::ostream& err, const std::string& command, const std::string& line) {
   WriteErrorLine(err, command, line);
   return kExitBadInput;
-}
-
-TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
-  TraceSummary s;
-  const Time& time = engine.GetTime();
-  s.frames = frames;
-  s.time = time.time;
-  s.realTime = time.realtimeSinceStartup;
-  s.timeScale = time.timeScale;
-  s.taps = taps;
-  s.seed = seed;
-  for (const auto& object : engine.Objects()) {
-    if (object->IsBeingDestroyed()) continue;
-    ++s.objects;
-    if (object->ActiveInHierarchy()) ++s.activeObjects;
-    for (const auto& c : object->Components()) {
-      if (!c->IsBeingDestroyed()) ++s.components;
-    }
-  }
-  s.routines = engine.Routines().Count();
-  s.delayedCalls = engine.Delayed().PendingCount();
-  s.race = RaceSummary(engine);
-  return s;
 }
 
 // The scripted press of an option: a fixed window position, or the centre of the UI rectangle
@@ -109,6 +87,10 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   startup.height = options.height;
   startup.tapTimes = options.tapTimes;
   startup.adsAutoplay = options.adsAutoplay;
+  // The preferences as the run finds them, read before the store loads (it may move a bad
+  // file aside).
+  std::optional<std::string> prefsAtStart;
+  if (!options.recordFile.empty()) prefsAtStart = ReadPrefsForReplay(options.prefsFile);
   StartupProblem problem;
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
@@ -127,11 +109,34 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     watches.push_back(std::move(*watch));
   }
 
+  std::unique_ptr<ReplayRecorder> recorder;
+  if (!options.recordFile.empty()) {
+    ReplayHeader header;
+    header.command = options.command == "play" ? "play" : "sim";
+    header.scene = PathForReplay(options.scene);
+    header.sceneList = PathForReplay(options.sceneListFile);
+    header.seed = options.seed;
+    header.width = options.width;
+    header.height = options.height;
+    header.prefs = std::move(prefsAtStart);
+    header.watch = options.watches;
+    header.summary = options.summaryOnly;
+    header.online = options.online.backend && options.online.backend->mode != BackendMode::Off;
+    recorder = ReplayRecorder::Open(options.recordFile, header, error);
+    if (!recorder) return BadInput(err, options.command, error);
+    recorder->Attach(engine);
+  }
   std::ofstream traceFile;
   if (!options.traceFile.empty()) {
     traceFile.open(options.traceFile, std::ios::binary | std::ios::trunc);
-    if (!traceFile)
+    if (!traceFile) {
+      if (recorder) {
+        recorder.reset();
+        std::error_code ec;
+        std::filesystem::remove(options.recordFile, ec);
+      }
       return BadInput(err, options.command, options.traceFile + ": cannot write the trace file");
+    }
   }
   TraceWriter trace(options.traceFile.empty() ? out : traceFile);
 
@@ -146,9 +151,11 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
           wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                           std::chrono::duration<double>(options.dt * static_cast<double>(frame))));
     }
+    if (recorder) recorder->BeforeFrame(engine);
     engine.Frame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;
+    if (recorder) recorder->AfterFrame(engine, tap);
     if (options.summaryOnly) continue;
     values.clear();
     for (const WatchedField& watch : watches)
@@ -156,7 +163,8 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     trace.WriteFrame(engine.GetTime(), tap, values);
   }
   engine.Quit();
-  trace.WriteSummary(Summarize(engine, frames, taps, options.seed));
+  if (recorder) recorder->Finish(engine);
+  trace.WriteSummary(SummarizeRun(engine, frames, taps, options.seed));
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/race_summary.h"
+#include "platform/core/engine.h"
 #include "platform/core/time.h"
 
 namespace lapdash {
@@ -51,6 +53,29 @@ void AppendJson(std::string& out, const nlohmann::json& value) {
 }
 
 }  // namespace
+
+TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
+  TraceSummary s;
+  const Time& time = engine.GetTime();
+  s.frames = frames;
+  s.time = time.time;
+  s.realTime = time.realtimeSinceStartup;
+  s.timeScale = time.timeScale;
+  s.taps = taps;
+  s.seed = seed;
+  for (const auto& object : engine.Objects()) {
+    if (object->IsBeingDestroyed()) continue;
+    ++s.objects;
+    if (object->ActiveInHierarchy()) ++s.activeObjects;
+    for (const auto& c : object->Components()) {
+      if (!c->IsBeingDestroyed()) ++s.components;
+    }
+  }
+  s.routines = engine.Routines().Count();
+  s.delayedCalls = engine.Delayed().PendingCount();
+  s.race = RaceSummary(engine);
+  return s;
+}
 
 std::string FormatTraceNumber(double value) {
   if (!std::isfinite(value)) return "null";

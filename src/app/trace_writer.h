@@ -11,6 +11,7 @@
 
 namespace lapdash {
 
+class Engine;
 struct Time;
 
 // A number as the trace writes it: the shortest text that reads back to the same value, as a
@@ -37,6 +38,10 @@ struct TraceSummary {
   std::uint64_t seed = 0;         // the seed of the run
   nlohmann::json race;            // a race scene's outcome (RaceSummary), else null
 };
+
+// The summary line's values at the end of a run of frames frames, with taps frames of a tap and
+// the run's seed: the engine's clocks and what is live in it, and a race scene's outcome.
+TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed);
 
 // Writes trace lines to a stream.
 class TraceWriter {

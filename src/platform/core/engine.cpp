@@ -55,6 +55,7 @@ void Engine::ReadClock() {
     elapsed = lastClock_ < 0.0 ? 0.0 : now - lastClock_;
     lastClock_ = now;
   }
+  lastElapsed_ = elapsed;
   ++time_.frameCount;
   time_.realtimeSinceStartup += elapsed;
   time_.unscaledDeltaTime = static_cast<float>(std::min(elapsed, double{time_.maximumDeltaTime}));

@@ -59,6 +59,14 @@ class Engine {
   const Input& GetInput() const { return input_; }
   // Where input comes from (null: no input).
   void SetInputSource(std::unique_ptr<InputSource> source) { inputSource_ = std::move(source); }
+  // Hands over the input source (null: none), so that a recording or a replay can wrap it.
+  std::unique_ptr<InputSource> TakeInputSource() { return std::move(inputSource_); }
+  // The real seconds the last frame's clock read counted (the fixed frame time, or the
+  // system clock's elapsed time before the cap): what a recording keeps per frame.
+  double LastFrameElapsed() const { return lastElapsed_; }
+  // Sets the seconds of real time the next frames take (a replay sets each recorded frame's);
+  // unset reads the system clock.
+  void SetFixedFrameTime(std::optional<double> seconds) { settings_.fixedFrameTime = seconds; }
   // Calls OnApplicationQuit on every active component and flushes the preferences store.
   void Quit();
 
@@ -218,6 +226,7 @@ class Engine {
   Input input_;
   std::unique_ptr<InputSource> inputSource_;
   double lastClock_ = -1.0;
+  double lastElapsed_ = 0.0;
   double physicsDebt_ = 0.0;  // game time not yet covered by physics steps
 
   RefTable refs_;  // before objects_: freed after them

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace lapdash {
 
@@ -25,6 +27,23 @@ std::string UserFolder(UserFolderKind kind) {
   }
   if (home.empty()) return {};
   return home + underHome + "/lapdash";
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  return exe.parent_path().string();
+}
+
+std::string InstalledAssetsFolder() {
+  const std::string folder = ExecutableFolder();
+  if (folder.empty()) return {};
+  const std::filesystem::path assets =
+      std::filesystem::path(folder).parent_path() / "share" / "lapdash";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(assets / "scenes" / "scenes.json", ec)) return {};
+  return assets.lexically_normal().string();
 }
 
 }  // namespace lapdash

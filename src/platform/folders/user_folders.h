@@ -16,4 +16,11 @@ enum class UserFolderKind {
 // rules and ignored; home is $HOME, else the password entry's. Empty when neither is known.
 std::string UserFolder(UserFolderKind kind);
 
+// The folder the running executable is in (from /proc/self/exe); empty when it is not known.
+std::string ExecutableFolder();
+
+// The assets of an installed game: <executable's folder>/../share/lapdash when it holds the
+// scene list (scenes/scenes.json); empty otherwise (a build tree's executable).
+std::string InstalledAssetsFolder();
+
 }  // namespace lapdash

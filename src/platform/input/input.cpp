@@ -41,6 +41,34 @@ void Input::TypeText(std::string_view text) {
   textTyped_.append(text);
 }
 
+InputState Input::State() const {
+  InputState state;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(Key::Count); ++i) {
+    if (keysDown_[i]) state.keysDown |= 1u << i;
+    if (keysHeld_[i]) state.keysHeld |= 1u << i;
+  }
+  state.pointerDown = pointerDown_;
+  state.pointerHeld = pointerHeld_;
+  state.pointerUp = pointerUp_;
+  state.pointerX = pointerX_;
+  state.pointerY = pointerY_;
+  state.textTyped = textTyped_;
+  return state;
+}
+
+void Input::Restore(const InputState& state) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(Key::Count); ++i) {
+    keysDown_[i] = (state.keysDown >> i) & 1u;
+    keysHeld_[i] = (state.keysHeld >> i) & 1u;
+  }
+  pointerDown_ = state.pointerDown;
+  pointerHeld_ = state.pointerHeld;
+  pointerUp_ = state.pointerUp;
+  pointerX_ = state.pointerX;
+  pointerY_ = state.pointerY;
+  textTyped_ = state.textTyped;
+}
+
 ScriptedTaps::ScriptedTaps(std::vector<double> tapTimes) : tapTimes_(std::move(tapTimes)) {
   std::sort(tapTimes_.begin(), tapTimes_.end());
 }

@@ -12,6 +12,21 @@ namespace lapdash {
 // The keys the game asks about.
 enum class Key : std::uint8_t { Space, Escape, Return, Left, Right, Up, Down, Backspace, Count };
 
+// Everything an input source reports in one frame, as a value: what a recording keeps and a
+// replay puts back, so that the frame sees exactly the input it saw before.
+struct InputState {
+  std::uint32_t keysDown = 0;  // bit Key::X: the key went down in the frame
+  std::uint32_t keysHeld = 0;  // bit Key::X: the key is held
+  bool pointerDown = false;    // the primary pointer went down in the frame
+  bool pointerHeld = false;    // the primary pointer is held
+  bool pointerUp = false;      // the primary pointer went up in the frame
+  float pointerX = 0.0f;       // window pixels from the top-left corner
+  float pointerY = 0.0f;
+  std::string textTyped;  // UTF-8 text typed in the frame
+
+  bool operator==(const InputState&) const = default;
+};
+
 // What went down and up during one frame; the frame loop fills it in its input phase.
 class Input {
  public:
@@ -61,6 +76,11 @@ class Input {
   void ClaimTaps() { tapsClaimed_ = true; }
   // Whether ClaimTaps was called in this frame.
   bool TapsClaimed() const { return tapsClaimed_; }
+
+  // What the sources reported so far in this frame (the claims are not part of it).
+  InputState State() const;
+  // Puts back a state that State gave, in place of what the sources reported (a replay).
+  void Restore(const InputState& state);
 
  private:
   static std::size_t Index(Key key) { return static_cast<std::size_t>(key); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/folders/user_folders.h"
 #include "platform/log/log.h"
 #include "platform/res/image_file.h"
 
@@ -30,6 +31,8 @@ constexpr std::array<std::string_view, 3> kTextExtensions = {".txt", ".json", ".
 std::string& RootStorage() {
   static std::string root = [] {
     if (const char* env = std::getenv("LAPDASH_ASSETS"); env && *env) return std::string(env);
+    // An installed game's own assets come before the build's, which may be gone.
+    if (std::string installed = InstalledAssetsFolder(); !installed.empty()) return installed;
     return std::string(LAPDASH_ASSET_DIR);
   }();
   return root;

@@ -18,7 +18,8 @@ class Resources {
   // Sets the assets folder; resources are read from its Resources/ subfolder.
   static void SetRoot(std::string assetsDir);
 
-  // The assets folder: SetRoot's, else $LAPDASH_ASSETS, else the one the build was made with.
+  // The assets folder: SetRoot's, else $LAPDASH_ASSETS, else an installed game's
+  // (InstalledAssetsFolder: ../share/lapdash beside the executable), else the build's.
   static const std::string& Root();
 
   // The whole text of name.txt, else name.json, else name.bytes.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,13 @@ TEST(UserFolders, FollowTheXdgRules) {
     ScopedEnv variable(c.variable, c.value);
     EXPECT_EQ(UserFolder(c.kind), c.expected);
   }
+}
+
+// The installed case (../share/lapdash beside the executable) is tests/install's.
+TEST(UserFolders, ABuildTreesExecutableHasItsFolderAndNoInstalledAssets) {
+  EXPECT_EQ(ExecutableFolder(),
+            std::filesystem::canonical(LAPDASH_BINARY_DIR "/tests/platform/folders").string());
+  EXPECT_EQ(InstalledAssetsFolder(), "");
 }
 
 }  // namespace
