@@ -161,9 +161,11 @@ std::string ReplaceProofSection(const std::string& document, const std::string& 
   if (!body.empty() && body.back() != '\n') body += '\n';
   const std::string begin = std::string(kProofBegin) + "\n";
   const std::string end = std::string(kProofEnd);
-  const std::size_t from = document.find(kProofBegin);
+  std::size_t from = document.find(kProofBegin);
   const std::size_t to =
       from == std::string::npos ? std::string::npos : document.find(kProofEnd, from);
+  // The section is the one the end marker closes: a stray begin marker above it stays text.
+  if (to != std::string::npos) from = document.rfind(kProofBegin, to);
   if (to == std::string::npos) {
     std::string out = document;
     if (!out.empty() && out.back() != '\n') out += '\n';
