@@ -12,6 +12,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/reflect/kind_builder.h"
 #include "runner/player_controller.h"
+#include "runner/track_markers.h"
 #include "runner/track_vocabulary.h"
 #include "runner/zip_line.h"
 
@@ -32,6 +33,8 @@ constexpr float kStepDownDepth = 9.0f;
 // jump adds up to 15 more. The zip line test covers that box ahead.
 constexpr float kJumpRise = 15.0f;
 constexpr float kJumpLength = 36.0f;
+// A wall this close to the runner's side (beyond its radius of 0.5) is touching it.
+constexpr float kTouchReach = 0.75f;
 // Seconds without progress along x on the ground before a tap, and the progress that counts.
 constexpr double kStuckSeconds = 0.35;
 constexpr float kStuckDistance = 0.3f;
@@ -182,15 +185,35 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
     return std::nullopt;
   }
 
-  // In the air: the extra jump when falling with no ground below or a little ahead.
+  // In the air against a wall that gives a wall jump: jump off it (the tap reaches the runner
+  // in the next frame, while it still slides against the wall). It climbs chimneys this way.
   stuckSince_ = -1.0;
-  if (!player.extraJump || player.verticalVelocity > -1.0f || player.insideOfPool || zipNear)
+  if (zipNear) return std::nullopt;
+  for (float side : {-1.0f, 1.0f}) {
+    const auto hit = SolidAlong(world, position, Vector3(side, 0.0f, 0.0f), kTouchReach);
+    if (hit && WallJumpAllowed(*hit->object, position)) return AutopilotReason::WallJump;
+  }
+
+  // The extra jump when falling with no ground below or a little ahead.
+  if (!player.extraJump || player.verticalVelocity > -1.0f || player.insideOfPool)
     return std::nullopt;
   for (float reach : {0.0f, 3.0f, 6.0f}) {
     const Vector3 from = position + ahead * reach;
     if (SolidAlong(world, from, down, std::max(0.0f, from.y - floorY_))) return std::nullopt;
   }
   return AutopilotReason::AirRescue;
+}
+
+bool Autopilot::WallJumpAllowed(const SceneObject& wall, Vector3 position) {
+  if (TagIs(wall, kTagJump)) {
+    const JumpObjectProperty* sides = wall.GetComponent<JumpObjectProperty>();
+    return !sides || sides->PlayerCanChangeDirection(position, false);
+  }
+  if (TagContains(wall, kTagSliding)) {
+    const SlidingJumpObject* slide = wall.GetComponent<SlidingJumpObject>();
+    return !slide || slide->canJump;
+  }
+  return false;
 }
 
 bool Autopilot::ZipLineWithinReach(Vector3 position, float direction) const {

@@ -18,6 +18,7 @@ namespace lapdash {
 class CharacterMover;
 class Engine;
 class PlayerController;
+class SceneObject;
 
 // Why the autopilot tapped (the last reason is kept for traces and tests).
 enum class AutopilotReason : int {
@@ -26,6 +27,7 @@ enum class AutopilotReason : int {
   Gap = 2,        // the ground ends ahead with nothing to drop onto: jump over
   AirRescue = 3,  // falling with no ground below or ahead: the jump in the air
   Stuck = 4,      // the runner has not moved along x for a while on the ground
+  WallJump = 5,   // in the air against a wall it may jump off: the wall jump
 };
 
 // The decision of one late step, from what the runner knows and what lies ahead.
@@ -41,6 +43,9 @@ class Autopilot : public Component {
  private:
   // The reason to tap now, or none.
   std::optional<AutopilotReason> Decide(const PlayerController& player, bool grounded);
+  // Whether the runner at position may jump off this wall (a "Jump" wall its side allows, a
+  // "Sliding" wall that gives jumps).
+  static bool WallJumpAllowed(const SceneObject& wall, Vector3 position);
   // Whether a jump from here would reach a zip line's volume (a ride ends the runner's run).
   bool ZipLineWithinReach(Vector3 position, float direction) const;
 

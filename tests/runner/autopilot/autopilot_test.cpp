@@ -35,6 +35,16 @@ const std::string kZipOverhead = R"(
     {"type": "ZipLine", "fields": {"endPositionTransfrom": 25, "speed": 1}}]},
   {"id": 25, "name": "ZipEnd", "position": [-30, 12, 0]})";
 
+// A chimney: "Jump" walls facing each other 6 units apart, the right one 18 high with a ledge on
+// top of it; the way on is up the shaft by wall jumps.
+const std::string kChimney = R"(
+  {"id": 26, "name": "ShaftLeft", "tag": "Jump", "layer": 9, "position": [-3.5, 20, 0],
+   "components": [{"type": "BoxCollider", "fields": {"size": [1, 40, 4]}}]},
+  {"id": 27, "name": "ShaftRight", "tag": "Jump", "layer": 9, "position": [3.5, 9, 0],
+   "components": [{"type": "BoxCollider", "fields": {"size": [1, 18, 4]}}]},
+  {"id": 28, "name": "Ledge", "position": [41.5, 17.5, 0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [77, 1, 10]}}]})";
+
 struct Case {
   std::string name;
   std::string objects;  // the track beside the runner (at x 0 facing +x)
@@ -98,6 +108,15 @@ const Case kCases[] = {
          EXPECT_GT(end.x, 15.0f);
        } else {
          EXPECT_LT(end.x, 10.0f);
+       }
+     }},
+    {"ClimbsAChimneyByWallJumps", kChimney, true, 5.0f,
+     [](const Vector3& end, float, bool, bool on) {
+       if (on) {
+         EXPECT_NEAR(end.y, 19.1f, 0.3f);  // on the ledge
+         EXPECT_GT(end.x, 6.0f);
+       } else {
+         EXPECT_LT(end.y, 2.0f);  // at the foot of the shaft for good
        }
      }},
     {"NeverJumpsIntoAZipLine", kJumpWall + "," + kZipOverhead, true, 3.0f,
