@@ -35,6 +35,11 @@ constexpr float kJumpRise = 15.0f;
 constexpr float kJumpLength = 36.0f;
 // A wall this close to the runner's side (beyond its radius of 0.5) is touching it.
 constexpr float kTouchReach = 0.75f;
+// Letting go of a bar: a deck this far ahead, its top at most kLetGoDrop below the centre.
+constexpr float kLetGoReach = 2.0f;
+constexpr float kLetGoDrop = 3.0f;
+// A bar whose top is more than this above the feet would carry the runner far past the deck.
+constexpr float kBarRunsOn = 6.0f;
 // Seconds without progress along x on the ground before a tap, and the progress that counts.
 constexpr double kStuckSeconds = 0.35;
 constexpr float kStuckDistance = 0.3f;
@@ -56,23 +61,38 @@ class AutopilotInput : public EngineSystem {
     attach_ = true;
     Attach();
   }
-  void RequestTap() { requested_ = true; }
+  // A Space tap; with pointer also a press of the pointer where it is (a tap on the screen,
+  // which alone lets go of a climbing bar without the extra jump).
+  void RequestTap(bool pointer) {
+    requested_ = true;
+    pointer_ = pointer_ || pointer;
+  }
 
   void OnInput(Input& input) override {
     if (holding_) {
       input.ReleaseKey(Key::Space);
       holding_ = false;
     }
+    if (holdingPointer_) {
+      input.ReleasePointer();
+      holdingPointer_ = false;
+    }
     if (requested_) {
       requested_ = false;
       input.PressKey(Key::Space);
       holding_ = true;
+      if (pointer_) {
+        input.PressPointer();
+        holdingPointer_ = true;
+      }
+      pointer_ = false;
     }
     if (on_ && attach_) Attach();
   }
 
   void OnSceneUnload() override {
     requested_ = false;
+    pointer_ = false;
     attach_ = on_;
   }
 
@@ -89,7 +109,9 @@ class AutopilotInput : public EngineSystem {
   bool on_ = false;
   bool attach_ = false;
   bool requested_ = false;
+  bool pointer_ = false;
   bool holding_ = false;
+  bool holdingPointer_ = false;
 };
 
 bool IsRunner(const SceneObject& object) {
@@ -131,7 +153,7 @@ void Autopilot::LateUpdate() {
   const double now = engine.GetTime().time;
   if (now - lastTapTime_ < kTapGap) return;
   if (auto reason = Decide(*player, mover->IsGrounded())) {
-    AutopilotInput::Of(GetEngine()).RequestTap();
+    AutopilotInput::Of(GetEngine()).RequestTap(*reason == AutopilotReason::LetGo);
     lastTapTime_ = now;
     lastReason = *reason;
     ++taps;
@@ -142,17 +164,36 @@ void Autopilot::LateUpdate() {
 std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player, bool grounded) {
   const Vector3 position = GetTransform().Position();
   if (position.y < floorY_) return std::nullopt;  // fallen off: nothing brings it back
-  // Pieces that carry the runner take it where it should go; a tap would only let go.
-  if (player.hanged || player.holdingToLadder || player.holdingToRope ||
-      player.stopMoveWithController) {
-    stuckSince_ = -1.0;
-    return std::nullopt;
-  }
   const Vector3 facing = GetTransform().Forward();
   const float direction = facing.x < 0.0f ? -1.0f : 1.0f;
   const Vector3 ahead(direction, 0.0f, 0.0f);
   const Vector3 down(0.0f, -1.0f, 0.0f);
   PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
+
+  // Carried up a climbing bar: let go as soon as a deck ahead lies just below the feet, with
+  // nothing in the way (letting go carries the runner along its heading).
+  // The deck must stand higher than the ground the bar was caught from.
+  if (!player.hanged) barFromY_.reset();
+  if (player.hanged && !barFromY_) barFromY_ = position.y - kHalfHeight;
+  if (player.hanged && player.moveToUpwards && !player.stopMoveWithController) {
+    stuckSince_ = -1.0;
+    const Vector3 feet = position - Vector3(0.0f, kHalfHeight - 0.1f, 0.0f);
+    if (SolidAlong(world, feet, ahead, kLetGoReach)) return std::nullopt;
+    const auto deck = SolidAlong(world, position + ahead * kLetGoReach, down, kLetGoDrop);
+    // Only when the bar runs on well above the deck: from its top the runner lands by itself.
+    const SceneObject* bar = player.lastCollider.Get();
+    const Collider* volume = bar ? bar->GetComponent<Collider>() : nullptr;
+    const bool runsOn = volume && volume->GetWorldBounds().max.y > feet.y + kBarRunsOn;
+    if (deck && runsOn && deck->point.y <= feet.y && deck->point.y > *barFromY_ + 1.0f)
+      return AutopilotReason::LetGo;
+    return std::nullopt;
+  }
+  // Other pieces that carry the runner take it where it should go; a tap would only let go.
+  if (player.hanged || player.holdingToLadder || player.holdingToRope ||
+      player.stopMoveWithController) {
+    stuckSince_ = -1.0;
+    return std::nullopt;
+  }
   const double now = GetEngine().GetTime().time;
   const bool zipNear = ZipLineWithinReach(position, direction);
 
