@@ -29,17 +29,24 @@ constexpr float kWallReach = 3.5f;
 constexpr float kEdgeProbe = 1.2f;
 // A drop of at most this much below the feet is a step down to take, not a gap to jump.
 constexpr float kStepDownDepth = 9.0f;
+// The far side of a gap: ground this far ahead (every kLandingStep units), its top at most
+// kLandingDrop below the feet or kLandingRise above them. A jump covers 34 units.
+constexpr float kLandingFrom = 3.0f;
+constexpr float kLandingTo = 30.0f;
+constexpr float kLandingStep = 1.5f;
+constexpr float kLandingDrop = 3.0f;
+constexpr float kLandingRise = 4.0f;
 // A ground jump (25 up, gravity 25) rises 12.5 units and lasts 2 s, 34 units along x; an air
 // jump adds up to 15 more. The zip line test covers that box ahead.
 constexpr float kJumpRise = 15.0f;
 constexpr float kJumpLength = 36.0f;
 // A wall this close to the runner's side (beyond its radius of 0.5) is touching it.
 constexpr float kTouchReach = 0.75f;
-// Letting go of a bar: a deck this far ahead, its top at most kLetGoDrop below the centre.
-constexpr float kLetGoReach = 2.0f;
+// Letting go of a bar: a deck this far ahead, its top from kLetGoDrop below the feet to
+// kLetGoAbove above them (the runner leaves the bar rising at 20 units per second).
+constexpr float kLetGoReaches[] = {1.5f, 3.0f, 4.5f};
 constexpr float kLetGoDrop = 3.0f;
-// A bar whose top is more than this above the feet would carry the runner far past the deck.
-constexpr float kBarRunsOn = 6.0f;
+constexpr float kLetGoAbove = 2.0f;
 // Seconds without progress along x on the ground before a tap, and the progress that counts.
 constexpr double kStuckSeconds = 0.35;
 constexpr float kStuckDistance = 0.3f;
@@ -170,22 +177,23 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
   const Vector3 down(0.0f, -1.0f, 0.0f);
   PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
 
-  // Carried up a climbing bar: let go as soon as a deck ahead lies just below the feet, with
-  // nothing in the way (letting go carries the runner along its heading).
-  // The deck must stand higher than the ground the bar was caught from.
+  // Carried up a climbing bar: let go as soon as a deck ahead is about level with the feet. The
+  // runner then leaves rising at the bar's speed and running at full speed; riding off the top
+  // instead costs it 10 units per second along x until it lands.
   if (!player.hanged) barFromY_.reset();
   if (player.hanged && !barFromY_) barFromY_ = position.y - kHalfHeight;
   if (player.hanged && player.moveToUpwards && !player.stopMoveWithController) {
     stuckSince_ = -1.0;
-    const Vector3 feet = position - Vector3(0.0f, kHalfHeight - 0.1f, 0.0f);
-    if (SolidAlong(world, feet, ahead, kLetGoReach)) return std::nullopt;
-    const auto deck = SolidAlong(world, position + ahead * kLetGoReach, down, kLetGoDrop);
-    // Only when the bar runs on well above the deck: from its top the runner lands by itself.
-    const SceneObject* bar = player.lastCollider.Get();
-    const Collider* volume = bar ? bar->GetComponent<Collider>() : nullptr;
-    const bool runsOn = volume && volume->GetWorldBounds().max.y > feet.y + kBarRunsOn;
-    if (deck && runsOn && deck->point.y <= feet.y && deck->point.y > *barFromY_ + 1.0f)
-      return AutopilotReason::LetGo;
+    const float feet = position.y - kHalfHeight;
+    for (float reach : kLetGoReaches) {
+      const Vector3 above = position + ahead * reach + Vector3(0.0f, kLetGoAbove + 1.0f, 0.0f);
+      const auto deck =
+          SolidAlong(world, above, down, kLetGoAbove + 1.0f + kHalfHeight + kLetGoDrop);
+      if (deck && deck->point.y > *barFromY_ + 1.0f && deck->point.y <= feet + kLetGoAbove &&
+          deck->point.y >= feet - kLetGoDrop) {
+        return AutopilotReason::LetGo;
+      }
+    }
     return std::nullopt;
   }
   // Other pieces that carry the runner take it where it should go; a tap would only let go.
@@ -216,10 +224,16 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
       }
     }
 
-    // The ground ends just ahead: drop when there is ground a little below, else jump over.
+    // The ground ends just ahead. Ground beyond at about this height: a gap to jump. Else a
+    // step down to take when the ground below is near, and a jump when there is none.
     const Vector3 probe = position + ahead * kEdgeProbe;
     if (!SolidAlong(world, probe, down, kHalfHeight + 1.0f)) {
-      // With ground a little below, the runner steps down; else it jumps to clear the gap.
+      const float feet = position.y - kHalfHeight;
+      for (float reach = kLandingFrom; reach <= kLandingTo; reach += kLandingStep) {
+        const Vector3 above = position + ahead * reach + Vector3(0.0f, kLandingRise, 0.0f);
+        const auto land = SolidAlong(world, above, down, kLandingRise + kHalfHeight + kLandingDrop);
+        if (land && land->point.y >= feet - kLandingDrop) return AutopilotReason::Gap;
+      }
       if (!SolidAlong(world, probe, down, kHalfHeight + kStepDownDepth))
         return AutopilotReason::Gap;
     }
