@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/core/engine.h"
@@ -29,9 +30,8 @@ constexpr float kWallReach = 3.5f;
 constexpr float kEdgeProbe = 1.2f;
 // A drop of at most this much below the feet is a step down to take, not a gap to jump.
 constexpr float kStepDownDepth = 9.0f;
-// The far side of a gap: ground this far ahead (every kLandingStep units), its top at most
-// kLandingDrop below the feet or kLandingRise above them. A jump covers 34 units.
-constexpr float kLandingFrom = 3.0f;
+// The far side of a gap: ground up to kLandingTo beyond its start (every kLandingStep units),
+// its top at most kLandingDrop below the feet or kLandingRise above them.
 constexpr float kLandingTo = 30.0f;
 constexpr float kLandingStep = 1.5f;
 constexpr float kLandingDrop = 3.0f;
@@ -40,6 +40,13 @@ constexpr float kLandingRise = 4.0f;
 // jump adds up to 15 more. The zip line test covers that box ahead.
 constexpr float kJumpRise = 15.0f;
 constexpr float kJumpLength = 36.0f;
+// Gaps are looked for this far ahead (a jump covers 34 units), every kGapScanFrames frames.
+constexpr float kGapScan = 34.0f;
+constexpr float kGapScanStep = 1.0f;
+constexpr std::int64_t kGapScanFrames = 3;
+// The jump planner's steps, seconds, and its longest flight.
+constexpr float kPlanStep = 1.0f / 30.0f;
+constexpr float kPlanFlight = 3.0f;
 // A wall this close to the runner's side (beyond its radius of 0.5) is touching it.
 constexpr float kTouchReach = 0.75f;
 // Letting go of a bar: a deck this far ahead, its top from kLetGoDrop below the feet to
@@ -149,6 +156,9 @@ void Autopilot::Start() {
   player_ = self.GetComponent<PlayerController>();
   mover_ = self.GetComponent<CharacterMover>();
   floorY_ = LowestSolidPieceY(GetEngine()) - kFallDepth;
+  for (SceneObject* pool : GetEngine().FindObjectsWithTag(kTagPool)) {
+    if (Collider* volume = pool->GetComponent<Collider>()) pools_.push_back(volume);
+  }
 }
 
 void Autopilot::LateUpdate() {
@@ -224,18 +234,49 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
       }
     }
 
-    // The ground ends just ahead. Ground beyond at about this height: a gap to jump. Else a
-    // step down to take when the ground below is near, and a jump when there is none.
-    const Vector3 probe = position + ahead * kEdgeProbe;
-    if (!SolidAlong(world, probe, down, kHalfHeight + 1.0f)) {
+    // A gap ahead: jump at the first moment a jump clears everything and comes down beyond it,
+    // so that it lands soon after the gap instead of flying 34 units past it. At the edge with
+    // no such jump, jump anyway when there is ground beyond, or when the drop is deep.
+    const bool plain = !player.sliding && !player.insideOfPool;
+    const bool atEdge = !SolidAlong(world, position + ahead * kEdgeProbe, down, kHalfHeight + 1.0f);
+    const bool scan = atEdge || GetEngine().GetTime().frameCount % kGapScanFrames == 0;
+    if (const auto gap = scan && plain ? GroundEndsAhead(position, direction) : std::nullopt) {
       const float feet = position.y - kHalfHeight;
-      for (float reach = kLandingFrom; reach <= kLandingTo; reach += kLandingStep) {
+      std::optional<float> far;  // where the ground comes back at about this height
+      for (float reach = *gap + kLandingStep; reach <= *gap + kLandingTo && !far;
+           reach += kLandingStep) {
         const Vector3 above = position + ahead * reach + Vector3(0.0f, kLandingRise, 0.0f);
         const auto land = SolidAlong(world, above, down, kLandingRise + kHalfHeight + kLandingDrop);
-        if (land && land->point.y >= feet - kLandingDrop) return AutopilotReason::Gap;
+        if (land && land->point.y >= feet - kLandingDrop) far = reach;
       }
-      if (!SolidAlong(world, probe, down, kHalfHeight + kStepDownDepth))
-        return AutopilotReason::Gap;
+      if (far) {
+        const auto landing = JumpLanding(player, position, direction);
+        if (landing && (landing->x - position.x) * direction >= *far - 0.5f &&
+            landing->y >= feet - kLandingDrop) {
+          return AutopilotReason::Gap;
+        }
+        if (atEdge) return AutopilotReason::Gap;
+      } else if (atEdge) {
+        // No far side: a step down to take when the ground below is near, else a jump.
+        if (!SolidAlong(world, position + ahead * kEdgeProbe, down, kHalfHeight + kStepDownDepth))
+          return AutopilotReason::Gap;
+      }
+    } else if (atEdge && !SolidAlong(world, position + ahead * kEdgeProbe, down,
+                                     kHalfHeight + kStepDownDepth)) {
+      return AutopilotReason::Gap;
+    }
+
+    // A pool ahead slows the runner to 17 / 2.4: jump over it when a jump clears everything
+    // and comes down beyond it.
+    if (scan && plain) {
+      if (const auto pool = PoolEndAhead(position, direction)) {
+        const auto landing = JumpLanding(player, position, direction);
+        const float feet = position.y - kHalfHeight;
+        if (landing && (landing->x - position.x) * direction >= *pool + 0.5f &&
+            landing->y >= feet - kLandingDrop) {
+          return AutopilotReason::Pool;
+        }
+      }
     }
     return std::nullopt;
   }
@@ -257,6 +298,72 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
     if (SolidAlong(world, from, down, std::max(0.0f, from.y - floorY_))) return std::nullopt;
   }
   return AutopilotReason::AirRescue;
+}
+
+std::optional<float> Autopilot::GroundEndsAhead(Vector3 position, float direction) {
+  PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
+  const Vector3 down(0.0f, -1.0f, 0.0f);
+  for (float reach = kEdgeProbe; reach <= kGapScan; reach += kGapScanStep) {
+    const Vector3 from = position + Vector3(direction * reach, 0.0f, 0.0f);
+    if (!SolidAlong(world, from, down, kHalfHeight + 1.0f)) return reach;
+  }
+  return std::nullopt;
+}
+
+std::optional<float> Autopilot::PoolEndAhead(Vector3 position, float direction) const {
+  const float feet = position.y - kHalfHeight;
+  std::optional<float> nearest;
+  float nearestStart = 0.0f;
+  for (const Ref<Collider>& ref : pools_) {
+    const Collider* pool = ref.Get();
+    if (!pool || !pool->IsActiveAndEnabled()) continue;
+    const Aabb box = pool->GetWorldBounds();
+    if (box.max.y < feet || box.min.y > feet + 1.0f) continue;  // not on this floor
+    const float start = direction > 0.0f ? box.min.x - position.x : position.x - box.max.x;
+    const float end = direction > 0.0f ? box.max.x - position.x : position.x - box.min.x;
+    if (start < 0.0f || start > kGapScan) continue;  // behind, inside, or too far
+    if (!nearest || start < nearestStart) {
+      nearest = end;
+      nearestStart = start;
+    }
+  }
+  return nearest;
+}
+
+std::optional<Vector3> Autopilot::JumpLanding(const PlayerController& player, Vector3 position,
+                                              float direction) {
+  PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
+  const float vx = direction * player.speed;
+  const float vy = player.jumpFroce;
+  const float g = player.gravity;
+  constexpr float kRadius = 0.45f;  // a little inside the mover's 0.5
+  Vector3 previous = position;
+  for (float t = kPlanStep; t <= kPlanFlight; t += kPlanStep) {
+    const Vector3 p = position + Vector3(vx * t, vy * t - 0.5f * g * t * t, 0.0f);
+    if (p.y < floorY_) return std::nullopt;
+    const bool falling = p.y < previous.y;
+    if (falling) {
+      // Down on something: ground that the feet passed between the two samples (a top above
+      // the feet before is no ground to land on; the body meets its side instead).
+      const float feetBefore = previous.y - kHalfHeight + 0.05f;
+      const float drop = previous.y - p.y + 0.05f;
+      if (const auto ground =
+              SolidAlong(world, Vector3(p.x, feetBefore, p.z), Vector3(0, -1, 0), drop)) {
+        return ground->point;
+      }
+    }
+    // The body, feet lifted a little so that the ground it leaves or meets does not count.
+    world.OverlapCapsule(p + Vector3(0.0f, -0.4f, 0.0f), p + Vector3(0.0f, 0.5f, 0.0f), kRadius,
+                         kDefaultRaycastLayers, QueryTriggers::Collide, overlaps_);
+    for (const Collider* hit : overlaps_) {
+      const SceneObject& object = hit->GetObject();
+      if (IsRunner(object)) continue;
+      if (hit->isTrigger.Get() && !object.GetComponent<ZipLine>()) continue;
+      return std::nullopt;  // a wall, a ceiling, a blade, or a zip line on the way
+    }
+    previous = p;
+  }
+  return std::nullopt;
 }
 
 bool Autopilot::WallJumpAllowed(const SceneObject& wall, Vector3 position) {
