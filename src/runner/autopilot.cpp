@@ -47,6 +47,10 @@ constexpr std::int64_t kGapScanFrames = 3;
 // The jump planner's steps, seconds, and its longest flight.
 constexpr float kPlanStep = 1.0f / 30.0f;
 constexpr float kPlanFlight = 3.0f;
+// The air jump is 1.1 times the jump force; a fall landing this much lower than the ground the
+// runner last stood on is a fall into a pit.
+constexpr float kAirJumpFactor = 1.1f;
+constexpr float kPitDepth = 3.0f;
 // A wall this close to the runner's side (beyond its radius of 0.5) is touching it.
 constexpr float kTouchReach = 0.75f;
 // Letting go of a bar: a deck this far ahead, its top from kLetGoDrop below the feet to
@@ -216,6 +220,7 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
   const bool zipNear = ZipLineWithinReach(position, direction);
 
   if (grounded) {
+    groundY_ = position.y - kHalfHeight;
     // No progress along x for a while: pressed against something the rays below missed.
     if (stuckSince_ < 0.0 || std::fabs(position.x - stuckX_) > kStuckDistance) {
       stuckSince_ = now;
@@ -290,14 +295,33 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
     if (hit && WallJumpAllowed(*hit->object, position)) return AutopilotReason::WallJump;
   }
 
-  // The extra jump when falling with no ground below or a little ahead.
+  // The extra jump when falling with no ground below or a little ahead, or when the fall comes
+  // down well below the ground the runner last stood on (into a pit) and the jump would not.
   if (!player.extraJump || player.verticalVelocity > -1.0f || player.insideOfPool)
     return std::nullopt;
+  bool groundNear = false;
   for (float reach : {0.0f, 3.0f, 6.0f}) {
     const Vector3 from = position + ahead * reach;
-    if (SolidAlong(world, from, down, std::max(0.0f, from.y - floorY_))) return std::nullopt;
+    groundNear = groundNear || SolidAlong(world, from, down, std::max(0.0f, from.y - floorY_));
   }
-  return AutopilotReason::AirRescue;
+  if (!groundNear) return AutopilotReason::AirRescue;
+  if (GetEngine().GetTime().frameCount % kGapScanFrames != 0) return std::nullopt;
+  const float vx = direction * player.speed;
+  // A flight that meets a piece slides down it: it ends on the ground below that point.
+  const auto outcome = [&](float vy) -> std::optional<Vector3> {
+    Vector3 blocked(0.0f, floorY_ - 1.0f, 0.0f);
+    if (auto landing = Flight(position, vx, vy, player.gravity, &blocked)) return landing;
+    if (blocked.y <= floorY_) return std::nullopt;
+    const auto below = SolidAlong(world, blocked, down, blocked.y - floorY_);
+    return below ? std::optional<Vector3>(below->point) : std::nullopt;
+  };
+  const auto fall = outcome(player.verticalVelocity);
+  if (!fall) return std::nullopt;
+  const float up = player.jumpableExtraJump ? player.jumpFroce : kAirJumpFactor * player.jumpFroce;
+  const auto jump = outcome(up);
+  if (fall->y < groundY_ - kPitDepth && jump && jump->y >= groundY_ - kLandingDrop)
+    return AutopilotReason::AirRescue;
+  return std::nullopt;
 }
 
 std::optional<float> Autopilot::GroundEndsAhead(Vector3 position, float direction) {
@@ -332,10 +356,12 @@ std::optional<float> Autopilot::PoolEndAhead(Vector3 position, float direction) 
 
 std::optional<Vector3> Autopilot::JumpLanding(const PlayerController& player, Vector3 position,
                                               float direction) {
+  return Flight(position, direction * player.speed, player.jumpFroce, player.gravity);
+}
+
+std::optional<Vector3> Autopilot::Flight(Vector3 position, float vx, float vy, float g,
+                                         Vector3* blockedAt) {
   PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
-  const float vx = direction * player.speed;
-  const float vy = player.jumpFroce;
-  const float g = player.gravity;
   constexpr float kRadius = 0.45f;  // a little inside the mover's 0.5
   Vector3 previous = position;
   for (float t = kPlanStep; t <= kPlanFlight; t += kPlanStep) {
@@ -359,6 +385,7 @@ std::optional<Vector3> Autopilot::JumpLanding(const PlayerController& player, Ve
       const SceneObject& object = hit->GetObject();
       if (IsRunner(object)) continue;
       if (hit->isTrigger.Get() && !object.GetComponent<ZipLine>()) continue;
+      if (blockedAt) *blockedAt = previous;
       return std::nullopt;  // a wall, a ceiling, a blade, or a zip line on the way
     }
     previous = p;

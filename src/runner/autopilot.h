@@ -51,6 +51,10 @@ class Autopilot : public Component {
   // piece and zip line; none when it meets one first or falls off the track.
   std::optional<Vector3> JumpLanding(const PlayerController& player, Vector3 position,
                                      float direction);
+  // Where a flight from position with these speeds (x, up) and gravity first comes down, as
+  // JumpLanding; when it meets a piece first, blockedAt (if given) gets the last free point.
+  std::optional<Vector3> Flight(Vector3 position, float vx, float vy, float g,
+                                Vector3* blockedAt = nullptr);
   // The distance ahead at which the ground ends within kGapScan units, or none.
   std::optional<float> GroundEndsAhead(Vector3 position, float direction);
   // The distance ahead to the far end of the nearest pool starting within kGapScan units on the
@@ -69,6 +73,7 @@ class Autopilot : public Component {
   float stuckX_ = 0.0f;        // where it stopped
   double lastTapTime_ = -1e9;  // game time of the last tap asked for
   std::optional<float> barFromY_;
+  float groundY_ = 0.0f;  // the feet's height when the runner was last on the ground
   std::vector<Collider*> overlaps_;
   std::vector<Ref<Collider>>
       pools_;  // the scene's pool volumes  // scratch of the jump planner's overlap tests  // the
