@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/core/engine_system.h"
@@ -163,6 +164,11 @@ void Autopilot::Start() {
   for (SceneObject* pool : GetEngine().FindObjectsWithTag(kTagPool)) {
     if (Collider* volume = pool->GetComponent<Collider>()) pools_.push_back(volume);
   }
+  for (std::string_view tag : {kTagDirek, kTagTirmanmaCubugu}) {
+    for (SceneObject* piece : GetEngine().FindObjectsWithTag(tag)) {
+      if (Collider* volume = piece->GetComponent<Collider>()) carriers_.push_back(volume);
+    }
+  }
 }
 
 void Autopilot::LateUpdate() {
@@ -228,10 +234,10 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
     } else if (now - stuckSince_ >= kStuckSeconds && !player.freezeX) {
       return AutopilotReason::Stuck;
     }
-    if (zipNear) return std::nullopt;
-
-    // A wall or an obstacle ahead, at the chest or at the shins.
+    // A wall or an obstacle ahead, at the chest or at the shins (not under a zip line: the
+    // planned jumps below check their own flight against it).
     for (float height : {0.0f, -0.7f}) {
+      if (zipNear) break;
       const Vector3 from = position + Vector3(0.0f, height, 0.0f);
       if (auto hit = SolidAlong(world, from, ahead, kWallReach)) {
         if (hit->object->layer == kSlideLayer) continue;  // a ramp to run onto
@@ -260,14 +266,15 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
             landing->y >= feet - kLandingDrop) {
           return AutopilotReason::Gap;
         }
-        if (atEdge) return AutopilotReason::Gap;
-      } else if (atEdge) {
+        if (atEdge && !zipNear) return AutopilotReason::Gap;
+      } else if (atEdge && !zipNear) {
         // No far side: a step down to take when the ground below is near, else a jump.
         if (!SolidAlong(world, position + ahead * kEdgeProbe, down, kHalfHeight + kStepDownDepth))
           return AutopilotReason::Gap;
       }
-    } else if (atEdge && !SolidAlong(world, position + ahead * kEdgeProbe, down,
-                                     kHalfHeight + kStepDownDepth)) {
+    } else if (atEdge && !zipNear &&
+               !SolidAlong(world, position + ahead * kEdgeProbe, down,
+                           kHalfHeight + kStepDownDepth)) {
       return AutopilotReason::Gap;
     }
 
@@ -354,6 +361,18 @@ std::optional<float> Autopilot::PoolEndAhead(Vector3 position, float direction) 
   return nearest;
 }
 
+bool Autopilot::SkipsCarrier(Vector3 from, Vector3 to) const {
+  const float x0 = std::min(from.x, to.x), x1 = std::max(from.x, to.x);
+  for (const Ref<Collider>& ref : carriers_) {
+    const Collider* volume = ref.Get();
+    if (!volume || !volume->IsActiveAndEnabled()) continue;
+    const Aabb box = volume->GetWorldBounds();
+    const bool reachable = box.min.y <= from.y + kHalfHeight && box.max.y >= from.y - kHalfHeight;
+    if (reachable && box.min.x > x0 && box.max.x < x1) return true;
+  }
+  return false;
+}
+
 std::optional<Vector3> Autopilot::JumpLanding(const PlayerController& player, Vector3 position,
                                               float direction) {
   return Flight(position, direction * player.speed, player.jumpFroce, player.gravity);
@@ -375,6 +394,7 @@ std::optional<Vector3> Autopilot::Flight(Vector3 position, float vx, float vy, f
       const float drop = previous.y - p.y + 0.05f;
       if (const auto ground =
               SolidAlong(world, Vector3(p.x, feetBefore, p.z), Vector3(0, -1, 0), drop)) {
+        if (SkipsCarrier(position, ground->point)) return std::nullopt;
         return ground->point;
       }
     }
@@ -384,6 +404,9 @@ std::optional<Vector3> Autopilot::Flight(Vector3 position, float vx, float vy, f
     for (const Collider* hit : overlaps_) {
       const SceneObject& object = hit->GetObject();
       if (IsRunner(object)) continue;
+      // A pole or a climbing bar met on the way takes the runner on: a good end of the flight.
+      if (hit->isTrigger.Get() && (TagIs(object, kTagDirek) || TagIs(object, kTagTirmanmaCubugu)))
+        return p;
       if (hit->isTrigger.Get() && !object.GetComponent<ZipLine>()) continue;
       if (blockedAt) *blockedAt = previous;
       return std::nullopt;  // a wall, a ceiling, a blade, or a zip line on the way

@@ -60,6 +60,9 @@ class Autopilot : public Component {
   // The distance ahead to the far end of the nearest pool starting within kGapScan units on the
   // runner's floor, or none.
   std::optional<float> PoolEndAhead(Vector3 position, float direction) const;
+  // Whether a flight from one point to another passes over a pole or a climbing bar that the
+  // runner could take from the ground where it starts.
+  bool SkipsCarrier(Vector3 from, Vector3 to) const;
   // Whether the runner at position may jump off this wall (a "Jump" wall its side allows, a
   // "Sliding" wall that gives jumps).
   static bool WallJumpAllowed(const SceneObject& wall, Vector3 position);
@@ -68,16 +71,15 @@ class Autopilot : public Component {
 
   Ref<PlayerController> player_;
   Ref<CharacterMover> mover_;
-  float floorY_ = 0.0f;        // below this the runner has fallen off the track
-  double stuckSince_ = -1.0;   // game time the runner stopped moving along x on the ground
-  float stuckX_ = 0.0f;        // where it stopped
-  double lastTapTime_ = -1e9;  // game time of the last tap asked for
-  std::optional<float> barFromY_;
-  float groundY_ = 0.0f;  // the feet's height when the runner was last on the ground
-  std::vector<Collider*> overlaps_;
-  std::vector<Ref<Collider>>
-      pools_;  // the scene's pool volumes  // scratch of the jump planner's overlap tests  // the
-               // feet's height where the climbing bar was caught
+  float floorY_ = 0.0f;                  // below this the runner has fallen off the track
+  double stuckSince_ = -1.0;             // game time it stopped moving along x on the ground
+  float stuckX_ = 0.0f;                  // where it stopped
+  double lastTapTime_ = -1e9;            // game time of the last tap asked for
+  std::optional<float> barFromY_;        // the feet's height where the climbing bar was caught
+  float groundY_ = 0.0f;                 // the feet's height when it was last on the ground
+  std::vector<Collider*> overlaps_;      // scratch of the jump planner's overlap tests
+  std::vector<Ref<Collider>> pools_;     // the scene's pool volumes
+  std::vector<Ref<Collider>> carriers_;  // its poles' and climbing bars' volumes
 };
 
 // Switches the autopilot on for this engine: the player's runner of every scene loaded from now
