@@ -13,6 +13,7 @@ the deck's floor (a gap) and put what belongs to it (the pit below, the jump mar
 
 Run from anywhere: python3 tools/make_levels.py [--check] [--probe DIR]
   --check      writes nothing; fails when a committed scene differs from what the recipes give.
+  --table      writes nothing; prints the level list of docs/levels.md (markdown).
   --probe DIR  writes, instead, trial copies of the levels into DIR (with a scene list
                DIR/scenes.json of the same indexes) in which the player's runner waits in a box
                far from the track: no race ends there, so the AI runners run lap after lap and
@@ -42,6 +43,10 @@ POLE_IN = 8.0        # the pole stands this far right of the left wall
 FINISH_IN = 16.0     # the finish line, this far right of the left wall, behind the start
 START_IN = 20.0      # the first start place
 START_STEP = 4.0     # start places one behind the other
+DEPTH = 8.0          # depth of the decks and walls: runners jostled off their plane stay on them
+# Pieces whose volumes are made twice as deep as their prefabs, for the same reason.
+DEEPENED = {'climbing_bar', 'pole', 'jump_marker', 'hand_holds', 'roller',
+            'heading_setter', 'rope', 'super_jump_pad'}
 IGNORE_RAYS = 2      # layer of the race's own volumes: the runners' look-ahead sees through them
 SCENERY_FIRST_ID = 90000
 ROW_PATHS = 8        # rank rows of the race screen (tools/make_level_template.py)
@@ -71,6 +76,9 @@ class Level:
 
     def piece(self, prefab, x, y, scale=None, rotation=None, name=None, overrides=None,
               layer=None):
+        if prefab in DEEPENED:
+            scale = list(scale or [1, 1, 1])
+            scale[2] *= 2
         entry = {'id': self.next_id, 'prefab': 'prefabs/track/' + prefab, 'parent': 999,
                  'position': r3([x, y, 0])}
         self.next_id += 1
@@ -94,7 +102,7 @@ class Level:
 
     def floor(self, a, b, top, name):
         if b - a > 0.01:
-            self.piece('floor', (a + b) / 2, top - 0.5, [b - a, 1, 4], name=name)
+            self.piece('floor', (a + b) / 2, top - 0.5, [b - a, 1, DEPTH], name=name)
 
     def deck(self, a, b, top, placed, name):
         """The floor from a to b less the cuts of the sections placed on it."""
@@ -139,11 +147,11 @@ class Level:
         upper_from = xl
         self.deck(upper_from, xr - UPPER_GAP, UPPER_TOP, r.get('upper', []), 'UpperDeck')
         self.floor(xr - LEDGE_IN, xr, UPPER_TOP, 'UpperLedge')
-        self.piece('jump_wall', xl - 0.5, 7.5, [1, 15, 4], name='LowerLeftWall')
-        self.piece('sliding_wall', xr + 0.5, 7.5, [1, 15, 4], name='LowerRightWall')
+        self.piece('jump_wall', xl - 0.5, 7.5, [1, 15, DEPTH], name='LowerLeftWall')
+        self.piece('sliding_wall', xr + 0.5, 7.5, [1, 15, DEPTH], name='LowerRightWall')
         self.piece('climbing_bar', xr - BAR_IN, LOWER_TOP, [1, 15.5, 1], name='ClimbingBar')
-        self.piece('jump_wall_one_side', xr + 0.5, 23.5, [1, 15, 4], name='UpperRightWall')
-        self.piece('sliding_wall_no_jump', xl - 0.5, 23.5, [1, 15, 4], name='UpperLeftWall')
+        self.piece('jump_wall_one_side', xr + 0.5, 23.5, [1, 15, DEPTH], name='UpperRightWall')
+        self.piece('sliding_wall_no_jump', xl - 0.5, 23.5, [1, 15, DEPTH], name='UpperLeftWall')
         self.piece('pole', xl + POLE_IN, LOWER_TOP, name='Pole')
 
         runners = self.runners(xl)
@@ -214,9 +222,9 @@ class Level:
             out.append({'id': 51 + i, 'prefab': 'prefabs/level/check_point',
                         'name': 'CheckPoint%d' % (i + 1), 'parent': 50, 'layer': IGNORE_RAYS,
                         'position': r3([x, y, Z]),
-                        'overrides': {'BoxCollider': {'size': [1, h, 8]}}})
+                        'overrides': {'BoxCollider': {'size': [1, h, 2 * DEPTH]}}})
         out.append({'id': 49, 'prefab': 'prefabs/level/finish_point', 'layer': IGNORE_RAYS,
-                    'position': r3([xl + FINISH_IN, LOWER_TOP, Z])})
+                    'position': r3([xl + FINISH_IN, LOWER_TOP, Z]), 'scale': [1, 1, 2]})
         return out
 
     def look(self, xl, xr):
@@ -282,8 +290,40 @@ def probe_list(levels):
     return json.dumps({'scenes': scenes}, indent=1) + '\n'
 
 
+def describe(error):
+    if isinstance(error, KeyError):
+        return 'a recipe or section lacks the key %s' % error
+    if isinstance(error, TypeError):
+        return 'a recipe or section holds a value of the wrong kind (%s)' % error
+    return str(error)
+
+
+def level_table(sections, levels):
+    rows = ['| level | league | length | lower deck (run +x) | upper deck (run -x) | runners | '
+            'checkpoints | `totalLap` |', '|---|---|---|---|---|---|---|---|']
+    for league, r in levels:
+        def pieces(placed):
+            return ', '.join(name for name, _ in placed) or '-'
+        ai = r['ai']
+        named = [a for a in ai if a in ('Ghost', 'Spirit')]
+        runners = '%d%s' % (len(ai) + 1, (' (%s)' % ', '.join(named)) if named else '')
+        if r.get('aiSpeeds'):
+            runners += ', own speeds'
+        rows.append('| %s | %d | %g | %s | %s | %s | %d | %d |' % (
+            r['name'], league, r['length'][1] - r['length'][0], pieces(r.get('lower', [])),
+            pieces(r.get('upper', [])), runners, r['levelCheckPointCount'], r['totalLap']))
+    return '\n'.join(rows)
+
+
 def main(argv):
     check = '--check' in argv
+    if '--table' in argv:
+        try:
+            print(level_table(*load_recipes()))
+        except (RecipeError, KeyError, TypeError, ValueError, OSError) as e:
+            print('make_levels: %s' % describe(e), file=sys.stderr)
+            return 2
+        return 0
     probe = None
     if '--probe' in argv:
         k = argv.index('--probe')
@@ -302,8 +342,8 @@ def main(argv):
             outputs[os.path.join(probe, 'scenes.json')] = probe_list(levels)
         else:
             outputs[SCENE_LIST] = scene_list(levels)
-    except (RecipeError, KeyError, ValueError, OSError) as e:
-        print('make_levels: %s' % e, file=sys.stderr)
+    except (RecipeError, KeyError, TypeError, ValueError, OSError) as e:
+        print('make_levels: %s' % describe(e), file=sys.stderr)
         return 2
     stale = []
     for path, text in outputs.items():
