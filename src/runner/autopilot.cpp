@@ -262,7 +262,7 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
       }
       if (far) {
         const auto landing = JumpLanding(player, position, direction);
-        if (landing && (landing->x - position.x) * direction >= *far - 0.5f &&
+        if (landing && (landing->x - position.x) * direction >= *far &&
             landing->y >= feet - kLandingDrop) {
           return AutopilotReason::Gap;
         }
@@ -302,16 +302,10 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
     if (hit && WallJumpAllowed(*hit->object, position)) return AutopilotReason::WallJump;
   }
 
-  // The extra jump when falling with no ground below or a little ahead, or when the fall comes
-  // down well below the ground the runner last stood on (into a pit) and the jump would not.
+  // The extra jump when the fall, flown ahead, comes down nowhere, or well below the ground the
+  // runner last stood on (into a pit) where the jump would not.
   if (!player.extraJump || player.verticalVelocity > -1.0f || player.insideOfPool)
     return std::nullopt;
-  bool groundNear = false;
-  for (float reach : {0.0f, 3.0f, 6.0f}) {
-    const Vector3 from = position + ahead * reach;
-    groundNear = groundNear || SolidAlong(world, from, down, std::max(0.0f, from.y - floorY_));
-  }
-  if (!groundNear) return AutopilotReason::AirRescue;
   if (GetEngine().GetTime().frameCount % kGapScanFrames != 0) return std::nullopt;
   const float vx = direction * player.speed;
   // A flight that meets a piece slides down it: it ends on the ground below that point.
@@ -323,7 +317,7 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
     return below ? std::optional<Vector3>(below->point) : std::nullopt;
   };
   const auto fall = outcome(player.verticalVelocity);
-  if (!fall) return std::nullopt;
+  if (!fall) return AutopilotReason::AirRescue;  // nothing to come down on
   const float up = player.jumpableExtraJump ? player.jumpFroce : kAirJumpFactor * player.jumpFroce;
   const auto jump = outcome(up);
   if (fall->y < groundY_ - kPitDepth && jump && jump->y >= groundY_ - kLandingDrop)
