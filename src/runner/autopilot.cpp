@@ -376,12 +376,36 @@ std::optional<Vector3> Autopilot::Flight(Vector3 position, float vx, float vy, f
                                          Vector3* blockedAt) {
   PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
   constexpr float kRadius = 0.45f;  // a little inside the mover's 0.5
+  // What the body meets at p: nothing, a pole or a bar that takes it, a ceiling (a solid piece
+  // wholly above its middle), or anything else solid or a zip line.
+  enum class Meets { Nothing, Carrier, Ceiling, Blocked };
+  const auto meets = [&](Vector3 p) {
+    // The body, feet lifted a little so that the ground it leaves or meets does not count.
+    world.OverlapCapsule(p + Vector3(0.0f, -0.4f, 0.0f), p + Vector3(0.0f, 0.5f, 0.0f), kRadius,
+                         kDefaultRaycastLayers, QueryTriggers::Collide, overlaps_);
+    Meets found = Meets::Nothing;
+    for (const Collider* hit : overlaps_) {
+      const SceneObject& object = hit->GetObject();
+      if (IsRunner(object)) continue;
+      if (hit->isTrigger.Get()) {
+        if (TagIs(object, kTagDirek) || TagIs(object, kTagTirmanmaCubugu)) return Meets::Carrier;
+        if (object.GetComponent<ZipLine>()) return Meets::Blocked;
+        continue;
+      }
+      if (hit->GetWorldBounds().min.y < p.y + 0.3f) return Meets::Blocked;
+      found = Meets::Ceiling;
+    }
+    return found;
+  };
+  // The runner's own vertical speed is not stopped by a ceiling: it slides along under it
+  // until gravity turns it down.
   Vector3 previous = position;
+  float rise = vy;
   for (float t = kPlanStep; t <= kPlanFlight; t += kPlanStep) {
-    const Vector3 p = position + Vector3(vx * t, vy * t - 0.5f * g * t * t, 0.0f);
+    Vector3 p = previous + Vector3(vx * kPlanStep, (rise - 0.5f * g * kPlanStep) * kPlanStep, 0.0f);
+    rise -= g * kPlanStep;
     if (p.y < floorY_) return std::nullopt;
-    const bool falling = p.y < previous.y;
-    if (falling) {
+    if (p.y < previous.y) {
       // Down on something: ground that the feet passed between the two samples (a top above
       // the feet before is no ground to land on; the body meets its side instead).
       const float feetBefore = previous.y - kHalfHeight + 0.05f;
@@ -392,18 +416,15 @@ std::optional<Vector3> Autopilot::Flight(Vector3 position, float vx, float vy, f
         return ground->point;
       }
     }
-    // The body, feet lifted a little so that the ground it leaves or meets does not count.
-    world.OverlapCapsule(p + Vector3(0.0f, -0.4f, 0.0f), p + Vector3(0.0f, 0.5f, 0.0f), kRadius,
-                         kDefaultRaycastLayers, QueryTriggers::Collide, overlaps_);
-    for (const Collider* hit : overlaps_) {
-      const SceneObject& object = hit->GetObject();
-      if (IsRunner(object)) continue;
-      // A pole or a climbing bar met on the way takes the runner on: a good end of the flight.
-      if (hit->isTrigger.Get() && (TagIs(object, kTagDirek) || TagIs(object, kTagTirmanmaCubugu)))
-        return p;
-      if (hit->isTrigger.Get() && !object.GetComponent<ZipLine>()) continue;
+    Meets met = meets(p);
+    if (met == Meets::Ceiling) {
+      p.y = previous.y;  // held under it
+      met = meets(p);
+    }
+    if (met == Meets::Carrier) return p;
+    if (met != Meets::Nothing) {
       if (blockedAt) *blockedAt = previous;
-      return std::nullopt;  // a wall, a ceiling, a blade, or a zip line on the way
+      return std::nullopt;  // a wall, a blade, a ceiling it cannot pass under, or a zip line
     }
     previous = p;
   }
