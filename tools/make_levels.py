@@ -72,7 +72,7 @@ class Level:
         self.objects = []
         self.next_id = 1000
         self.pieces = []   # (prefab stem, entry) for the palette
-        self.lo = [1e9, -1e9, 1e9, -1e9]
+        self.bounds = [1e9, -1e9, 1e9, -1e9]  # xmin, xmax, ymin, ymax of the pieces (generous)
 
     def piece(self, prefab, x, y, scale=None, rotation=None, name=None, overrides=None,
               layer=None):
@@ -96,8 +96,8 @@ class Level:
         self.pieces.append((prefab, entry))
         sx = (scale or [1, 1, 1])[0] / 2
         sy = (scale or [1, 1, 1])[1]
-        self.lo = [min(self.lo[0], x - sx), max(self.lo[1], x + sx),
-                   min(self.lo[2], y - sy), max(self.lo[3], y + sy)]
+        self.bounds = [min(self.bounds[0], x - sx), max(self.bounds[1], x + sx),
+                   min(self.bounds[2], y - sy), max(self.bounds[3], y + sy)]
         return entry
 
     def floor(self, a, b, top, name):
@@ -229,7 +229,7 @@ class Level:
 
     def look(self, xl, xr):
         r = self.recipe
-        bounds = (self.lo[0], self.lo[1], self.lo[2], self.lo[3], Z)
+        bounds = (self.bounds[0], self.bounds[1], self.bounds[2], self.bounds[3], Z)
         look = level_look.league_look(self.league, level_number(r['name']), bounds,
                                       SCENERY_FIRST_ID)
         palette = look.get('palette', {})
