@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/error_line.h"
+#include "app/race_summary.h"
 #include "app/replay_record.h"
 #include "app/sim_run.h"
 #include "app/startup.h"
@@ -15,6 +16,7 @@
 #include "platform/render/gl/render_host.h"
 #include "platform/render/gl/window.h"
 #include "platform/ui/ui_system.h"
+#include "runner/autopilot.h"
 
 namespace lapdash {
 namespace {
@@ -30,7 +32,11 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   SimOptions sim;
   sim.scene = options.scene.empty() ? "0" : options.scene;
   sim.seconds = 5.0;
-  sim.tapTimes = {1.0, 2.0};
+  if (options.demo) {
+    sim.autopilot = true;
+  } else {
+    sim.tapTimes = {1.0, 2.0};
+  }
   sim.summaryOnly = options.traceFile.empty();
   sim.traceFile = options.traceFile;
   sim.recordFile = options.recordFile;
@@ -40,7 +46,8 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.width = options.width;
   sim.height = options.height;
   sim.command = "play";
-  out << "lapdash: " << why << "; the scene ran headless for 5 s with taps at 1 s and 2 s:\n";
+  out << "lapdash: " << why << "; the scene ran headless for 5 s with "
+      << (options.demo ? "the autopilot" : "taps at 1 s and 2 s") << ":\n";
   return RunSim(sim, out, err);
 }
 
@@ -54,6 +61,7 @@ ReplayHeader PlayHeader(const PlayOptions& options, const StartupOptions& startu
   header.seed = startup.seed;
   header.prefs = std::move(prefs);
   header.online = startup.online.backend && startup.online.backend->mode != BackendMode::Off;
+  header.autopilot = options.demo;
   return header;
 }
 
@@ -118,7 +126,9 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (!traceFile) return BadInput(err, options.traceFile + ": cannot write the trace file");
     trace.emplace(traceFile);
   }
+  if (options.demo) EnableAutopilot(engine);
 
+  RaceWatch race(engine);
   const auto started = std::chrono::steady_clock::now();
   std::int64_t frames = 0;
   int taps = 0;
@@ -127,6 +137,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (recorder) recorder->BeforeFrame(engine);
     open = run->Host()->Frame();
     ++frames;
+    race.AfterFrame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;
     if (recorder) recorder->AfterFrame(engine, tap);
@@ -138,7 +149,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
   engine.Quit();
   if (recorder) recorder->Finish(engine);
-  if (trace) trace->WriteSummary(SummarizeRun(engine, frames, taps, startup.seed));
+  if (trace) trace->WriteSummary(SummarizeRun(engine, frames, taps, startup.seed, &race));
   return 0;
 }
 

@@ -169,7 +169,7 @@ class Reader {
     }
     if (!OnlyKeys(value,
                   {"lapdashReplay", "command", "scene", "sceneList", "seed", "size", "prefs",
-                   "watch", "summary", "online"},
+                   "watch", "summary", "online", "autopilot"},
                   "the header")) {
       return false;
     }
@@ -214,6 +214,9 @@ class Reader {
     }
     if (value.contains("summary") && !Bool(value["summary"], "summary", h.summary)) return false;
     if (value.contains("online") && !Bool(value["online"], "online", h.online)) return false;
+    if (value.contains("autopilot") && !Bool(value["autopilot"], "autopilot", h.autopilot)) {
+      return false;
+    }
     return true;
   }
 
@@ -362,7 +365,8 @@ std::string ReplayHeaderLine(const ReplayHeader& h) {
                {"prefs", h.prefs ? Json(*h.prefs) : Json(nullptr)},
                {"watch", h.watch},
                {"summary", h.summary},
-               {"online", h.online}};
+               {"online", h.online},
+               {"autopilot", h.autopilot}};
   return Dump(line) + "\n";
 }
 

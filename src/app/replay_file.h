@@ -38,6 +38,7 @@ struct ReplayHeader {
   std::vector<std::string> watch;  // sim's --watch paths, the trace's default
   bool summary = false;            // sim's --summary, the trace's default
   bool online = false;             // the run had a backend (its answers are not in the file)
+  bool autopilot = false;          // the autopilot tapped for the player (it taps again)
 };
 
 // One or more consecutive frames of the same time step.

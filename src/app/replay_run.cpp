@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/error_line.h"
+#include "app/race_summary.h"
 #include "app/replay_file.h"
 #include "app/replay_record.h"
 #include "app/sim_run.h"
@@ -20,6 +21,7 @@
 #include "platform/render/gl/render_host.h"
 #include "platform/render/gl/window.h"
 #include "platform/ui/ui_system.h"
+#include "runner/autopilot.h"
 
 namespace lapdash {
 
@@ -111,6 +113,8 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
   }
   if (!run) return BadInput(err, options.file + ": " + problem.line);
   Engine& engine = run->GetEngine();
+  // The autopilot's taps come from its own reading of the race, not from the input source.
+  if (header.autopilot) EnableAutopilot(engine);
 
   auto input = std::make_unique<ReplayInput>(headless ? nullptr : engine.TakeInputSource());
   ReplayInput& replayInput = *input;
@@ -135,6 +139,7 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
   UiSystem& ui = UiSystem::Of(engine);
   int width = header.width, height = header.height;
   Parting parting;
+  RaceWatch race(engine);
   std::vector<std::pair<std::string, nlohmann::json>> values;
   std::int64_t frames = 0;
   int taps = 0;
@@ -161,6 +166,7 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
                             std::chrono::duration<double>(wallSeconds)));
       }
       ++frames;
+      race.AfterFrame();
       const bool tap = engine.GetInput().Tap();
       if (tap) ++taps;
       if (step.scene && engine.ActiveSceneIndex() != *step.scene) {
@@ -176,7 +182,7 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
     if (closed) break;
   }
   engine.Quit();
-  if (tracing) trace.WriteSummary(SummarizeRun(engine, frames, taps, header.seed));
+  if (tracing) trace.WriteSummary(SummarizeRun(engine, frames, taps, header.seed, &race));
   if (!replay.end) {
     LogFormat("replay: {} has no end line (the recorded run was cut short); its {} frames ran",
               options.file, replay.frames);

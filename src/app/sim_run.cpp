@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/error_line.h"
+#include "app/race_summary.h"
 #include "app/replay_record.h"
 #include "app/trace_writer.h"
 #include "app/watch_path.h"
@@ -15,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_system.h"
+#include "runner/autopilot.h"
 
 namespace lapdash {
 
@@ -95,6 +97,8 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
   Engine& engine = run->GetEngine();
+  if (options.autopilot) EnableAutopilot(engine);
+  RaceWatch watch(engine);
 
   std::string error;
   for (const PressOption& option : options.presses) {
@@ -121,6 +125,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     header.prefs = std::move(prefsAtStart);
     header.watch = options.watches;
     header.summary = options.summaryOnly;
+    header.autopilot = options.autopilot;
     header.online = options.online.backend && options.online.backend->mode != BackendMode::Off;
     recorder = ReplayRecorder::Open(options.recordFile, header, error);
     if (!recorder) return BadInput(err, options.command, error);
@@ -144,6 +149,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<std::pair<std::string, nlohmann::json>> values;
   values.reserve(watches.size());
   int taps = 0;
+  std::int64_t played = 0;
   const auto wallStart = std::chrono::steady_clock::now();
   for (std::int64_t frame = 0; frame < frames; ++frame) {
     if (options.realtime) {
@@ -153,18 +159,25 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (recorder) recorder->BeforeFrame(engine);
     engine.Frame();
+    ++played;
+    watch.AfterFrame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;
     if (recorder) recorder->AfterFrame(engine, tap);
-    if (options.summaryOnly) continue;
+    const bool stop = options.untilEnd && watch.Ended();
+    if (options.summaryOnly) {
+      if (stop) break;
+      continue;
+    }
     values.clear();
     for (const WatchedField& watch : watches)
       values.emplace_back(watch.Path(), watch.Read(engine));
     trace.WriteFrame(engine.GetTime(), tap, values);
+    if (stop) break;
   }
   engine.Quit();
   if (recorder) recorder->Finish(engine);
-  trace.WriteSummary(SummarizeRun(engine, frames, taps, options.seed));
+  trace.WriteSummary(SummarizeRun(engine, played, taps, options.seed, &watch));
   return 0;
 }
 

@@ -54,7 +54,8 @@ void AppendJson(std::string& out, const nlohmann::json& value) {
 
 }  // namespace
 
-TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
+TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed,
+                          const RaceWatch* watch) {
   TraceSummary s;
   const Time& time = engine.GetTime();
   s.frames = frames;
@@ -73,7 +74,7 @@ TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::ui
   }
   s.routines = engine.Routines().Count();
   s.delayedCalls = engine.Delayed().PendingCount();
-  s.race = RaceSummary(engine);
+  s.race = RaceSummary(engine, watch);
   return s;
 }
 

@@ -12,6 +12,7 @@
 namespace lapdash {
 
 class Engine;
+class RaceWatch;
 struct Time;
 
 // A number as the trace writes it: the shortest text that reads back to the same value, as a
@@ -41,7 +42,8 @@ struct TraceSummary {
 
 // The summary line's values at the end of a run of frames frames, with taps frames of a tap and
 // the run's seed: the engine's clocks and what is live in it, and a race scene's outcome.
-TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed);
+TraceSummary SummarizeRun(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed,
+                          const RaceWatch* watch = nullptr);
 
 // Writes trace lines to a stream.
 class TraceWriter {

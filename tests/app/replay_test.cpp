@@ -279,6 +279,22 @@ TEST(ReplayFileTest, AGoodFileReadsToItsStepsAndACutOneToItsFrames) {
   EXPECT_EQ(replay.frames, 3);
 }
 
+// The autopilot's taps come from the race itself, not from the input source: the replay turns
+// it on again and gets the same run.
+TEST_F(ReplayTest, AnAutopilotRaceReplaysWithTheAutopilot) {
+  SimOptions options;
+  options.scene = "N1";
+  options.seconds = 40.0;
+  options.seed = 4;
+  options.autopilot = true;
+  options.watches = {"Player.Transform.position"};
+  ASSERT_NO_FATAL_FAILURE(Record(options));
+  ASSERT_EQ(Replay(), 0) << replayErr;
+  const std::string recorded = ReadText(Path("recorded.jsonl"));
+  EXPECT_EQ(ReadText(Path("replayed.jsonl")), recorded);
+  EXPECT_GT(Summary("recorded.jsonl")["taps"].get<int>(), 0);
+}
+
 TEST(ReplayFileTest, WrittenLinesReadBackToTheSameValues) {
   ReplayHeader header;
   header.command = "play";
@@ -286,6 +302,7 @@ TEST(ReplayFileTest, WrittenLinesReadBackToTheSameValues) {
   header.seed = 18446744073709551615ull;
   header.prefs = R"({"version": 1, "values": {"Nick": "\u00c7a\"ğ"}})";
   header.watch = {"Player.Transform.position"};
+  header.autopilot = true;
   ReplayStep step;
   step.dt = 0.1 + 0.2;  // not a float, and not a short decimal
   InputState input;
@@ -304,6 +321,7 @@ TEST(ReplayFileTest, WrittenLinesReadBackToTheSameValues) {
   EXPECT_EQ(replay.header.prefs, header.prefs);
   EXPECT_EQ(replay.header.watch, header.watch);
   EXPECT_EQ(replay.header.command, "play");
+  EXPECT_TRUE(replay.header.autopilot);
   ASSERT_EQ(replay.steps.size(), 1u);
   EXPECT_EQ(replay.steps[0].dt, step.dt);
   EXPECT_EQ(replay.steps[0].input, input);
