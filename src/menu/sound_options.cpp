@@ -15,7 +15,7 @@ std::string SoundOptions::VolumeText(int volume) {
   return "Volume " + std::to_string(volume) + "%";
 }
 
-void SoundOptions::Start() {
+void SoundOptions::OnEnable() {
   Refresh();
 }
 

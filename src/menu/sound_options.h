@@ -16,7 +16,8 @@ class SoundOptions : public Component {
   Ref<UiText> muteLabel;    // "Sound: on" / "Sound: off"
   Ref<UiText> volumeLabel;  // "Volume 80%"
 
-  void Start();
+  // Shows the current settings each time the panel opens.
+  void OnEnable() override;
 
   // The buttons' operations.
   void ToggleMute();
