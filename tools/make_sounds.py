@@ -247,7 +247,7 @@ def land(rng):
     body = times(body, exp_decay(len(body), 0.04))
     puff = lowpass(noise(d, rng), 700)
     puff = times(puff, exp_decay(len(puff), 0.025))
-    return finish(add(body, scale(puff, 1.5)), 0.55, fade_out=0.03)
+    return finish(add(body, scale(puff, 1.5)), 0.7, fade_out=0.03)
 
 
 def splash(rng):
@@ -262,14 +262,14 @@ def splash(rng):
         f0 = rng.uniform(500, 1100)
         b = osc("sine", lambda t, f0=f0: f0 * (1 + 6 * t), 0.05)
         mix_into(out, times(b, envelope(len(b), 0.002, 0.01, 0.7, 0.03)), int(at * RATE), 0.25)
-    return finish(out, 0.55, fade_out=0.05)
+    return finish(out, 0.75, fade_out=0.05)
 
 
 def slide(rng):
     d = 0.55
     swoosh = bandpass(noise(d, rng), lambda i: 2200 - 1400 * i / (d * RATE), q=3.0)
     swoosh = times(swoosh, envelope(len(swoosh), 0.08, 0.1, 0.8, 0.3))
-    return finish(swoosh, 0.45, fade_out=0.05)
+    return finish(swoosh, 0.65, fade_out=0.05)
 
 
 def rope(rng):
@@ -279,7 +279,7 @@ def rope(rng):
     out = silence(0.5)
     mix_into(out, whoosh, 0, 0.8)
     mix_into(out, string, int(0.07 * RATE), 0.9)
-    return finish(out, 0.55, fade_out=0.06)
+    return finish(out, 0.75, fade_out=0.06)
 
 
 def bar(rng):
@@ -291,7 +291,7 @@ def bar(rng):
         mix_into(out, times(p, exp_decay(len(p), decay)), 0, gain)
     knock = times(highpass(noise(0.02, rng), 2000), exp_decay(int(0.02 * RATE), 0.004))
     mix_into(out, knock, 0, 0.6)
-    return finish(out, 0.5, fade_out=0.05)
+    return finish(out, 0.7, fade_out=0.05)
 
 
 def pad(rng):
@@ -313,7 +313,7 @@ def zip_line(rng):
     trem = [0.7 + 0.3 * math.sin(TAU * 22 * i / RATE) for i in range(len(tone))]
     hiss = bandpass(noise(d, rng), lambda i: 3000 + 2500 * i / (d * RATE), q=2.5)
     body = add(times(tone, trem), scale(hiss, 0.6))
-    return finish(times(body, envelope(len(body), 0.06, 0.1, 0.8, 0.35)), 0.45, fade_out=0.05)
+    return finish(times(body, envelope(len(body), 0.06, 0.1, 0.8, 0.35)), 0.6, fade_out=0.05)
 
 
 def beep(freq, seconds, gain=1.0):
