@@ -120,7 +120,7 @@ class GameRun {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<RenderHost> host_;
   std::unique_ptr<GameAudio> audio_;  // windowed play only
-  ScriptedInput* script_ = nullptr;  // owned by the engine
+  ScriptedInput* script_ = nullptr;   // owned by the engine
 };
 
 }  // namespace lapdash

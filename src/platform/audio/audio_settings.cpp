@@ -37,7 +37,8 @@ std::optional<AudioSettings> ParseAudioSettings(const std::string& path, std::st
   AudioSettings settings;
   for (const auto& [key, value] : json.items()) {
     if (key == "volume") {
-      if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 100) {
+      if (!value.is_number_integer() || value.get<long long>() < 0 ||
+          value.get<long long>() > 100) {
         error = path + ": \"volume\" must be a whole number 0 to 100, not " + JsonExcerpt(value);
         return std::nullopt;
       }
@@ -49,7 +50,8 @@ std::optional<AudioSettings> ParseAudioSettings(const std::string& path, std::st
       }
       settings.muted = value.get<bool>();
     } else {
-      error = path + ": unknown key \"" + ShortText(key) + "\" (the keys are \"volume\" and \"muted\")";
+      error =
+          path + ": unknown key \"" + ShortText(key) + "\" (the keys are \"volume\" and \"muted\")";
       return std::nullopt;
     }
   }
@@ -98,8 +100,7 @@ AudioSettings LoadAudioSettings(const std::string& path) {
   return {};
 }
 
-bool SaveAudioSettings(const std::string& path, const AudioSettings& settings,
-                       std::string& error) {
+bool SaveAudioSettings(const std::string& path, const AudioSettings& settings, std::string& error) {
   const fs::path file(path);
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);

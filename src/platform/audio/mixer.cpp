@@ -15,7 +15,8 @@ int Mixer::AddClip(SoundClip clip) {
 
 void Mixer::Send(const Command& command) {
   std::lock_guard lock(commandsMutex_);
-  if (pendingCount_ < kQueuedCommands) pending_[static_cast<std::size_t>(pendingCount_++)] = command;
+  if (pendingCount_ < kQueuedCommands)
+    pending_[static_cast<std::size_t>(pendingCount_++)] = command;
 }
 
 void Mixer::Play(int clip, float gain) {
@@ -36,7 +37,8 @@ void Mixer::StartVoice(Voice& voice, int clip, float gain, bool loop) {
   const SoundClip& c = clips_[static_cast<std::size_t>(clip)];
   voice.clip = clip;
   voice.pos = 0;
-  voice.step = (static_cast<std::uint64_t>(c.sampleRate) << 32) / static_cast<std::uint64_t>(outputRate_);
+  voice.step =
+      (static_cast<std::uint64_t>(c.sampleRate) << 32) / static_cast<std::uint64_t>(outputRate_);
   voice.gain = gain;
   voice.fade = -1;
   voice.loop = loop;
@@ -53,8 +55,9 @@ void Mixer::Apply(const Command& command) {
           chosen = &voice;
           break;
         }
-        const double through = static_cast<double>(voice.pos >> 32) /
-                               static_cast<double>(clips_[static_cast<std::size_t>(voice.clip)].samples.size());
+        const double through =
+            static_cast<double>(voice.pos >> 32) /
+            static_cast<double>(clips_[static_cast<std::size_t>(voice.clip)].samples.size());
         if (through > furthest) {
           furthest = through;
           chosen = &voice;

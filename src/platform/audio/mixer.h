@@ -25,8 +25,8 @@ class Mixer {
   // Mixes at outputRate frames per second.
   explicit Mixer(int outputRate);
 
-  // Adds a clip; its index (-1 for a clip without samples or rate). Only before Mix runs on another thread (clips are never changed
-  // while a device plays them).
+  // Adds a clip; its index (-1 for a clip without samples or rate). Only before Mix runs on another
+  // thread (clips are never changed while a device plays them).
   int AddClip(SoundClip clip);
   int ClipCount() const { return static_cast<int>(clips_.size()); }
 

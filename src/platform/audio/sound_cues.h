@@ -33,11 +33,10 @@ inline constexpr std::string_view kMenuMusic = "music_menu";
 inline constexpr std::string_view kRaceMusic = "music_race";
 
 // Every sound the game loads.
-inline constexpr std::array kAll = {kJump,       kDoubleJump, kWallJump, kLand,   kSplash,
-                                    kSlide,      kRope,       kBar,      kPad,    kZipLine,
-                                    kCount3,     kCount2,     kCount1,   kGo,     kEliminated,
-                                    kWin,        kLose,       kCoins,    kClick,  kMenuMusic,
-                                    kRaceMusic};
+inline constexpr std::array kAll = {kJump,   kDoubleJump, kWallJump,   kLand,    kSplash, kSlide,
+                                    kRope,   kBar,        kPad,        kZipLine, kCount3, kCount2,
+                                    kCount1, kGo,         kEliminated, kWin,     kLose,   kCoins,
+                                    kClick,  kMenuMusic,  kRaceMusic};
 
 // The countdown's cue for a number 3, 2 or 1; "go" for anything else.
 constexpr std::string_view CountdownCue(int number) {

@@ -39,7 +39,8 @@ std::optional<SoundClip> ReadWavBytes(const std::string& path, std::string_view 
     const std::string_view id = bytes.substr(at, 4);
     const std::uint32_t size = U32(bytes, at + 4);
     const std::size_t body = at + 8;
-    if (size > bytes.size() - body) return fail("the chunk \"" + std::string(id) + "\" runs past the end");
+    if (size > bytes.size() - body)
+      return fail("the chunk \"" + std::string(id) + "\" runs past the end");
     if (id == "fmt ") {
       if (size < 16) return fail("the format chunk is too short");
       const std::uint16_t format = U16(bytes, body);

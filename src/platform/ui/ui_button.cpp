@@ -2,7 +2,6 @@
 
 #include "platform/audio/sound_cues.h"
 #include "platform/audio/sound_system.h"
-
 #include "platform/reflect/kind_builder.h"
 #include "platform/ui/ui_graphic.h"
 

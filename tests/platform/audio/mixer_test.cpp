@@ -55,9 +55,9 @@ TEST(Mixer, VolumeScalesMuteSilencesAndTheSumIsClampedNotWrapped) {
     std::int16_t expected;
   };
   const Row rows[] = {
-      {1.0f, false, 1000, 1, 1000},    {0.5f, false, 1000, 1, 500},
-      {0.25f, false, -2000, 1, -500},  {1.0f, true, 1000, 1, 0},
-      {0.0f, false, 1000, 1, 0},       {1.0f, false, 30000, 3, 32767},
+      {1.0f, false, 1000, 1, 1000},     {0.5f, false, 1000, 1, 500},
+      {0.25f, false, -2000, 1, -500},   {1.0f, true, 1000, 1, 0},
+      {0.0f, false, 1000, 1, 0},        {1.0f, false, 30000, 3, 32767},
       {1.0f, false, -30000, 3, -32768}, {2.0f, false, 1000, 1, 1000},  // volume clamped to 1
   };
   for (const Row& row : rows) {
@@ -117,7 +117,8 @@ TEST(Mixer, MusicLoopsWithoutASeamAndFadesWhenStoppedOrReplaced) {
   mixer.StopLoop();
   out = Mix(mixer, Mixer::kFadeFrames + 8);
   for (int i = 1; i < Mixer::kFadeFrames; ++i)
-    ASSERT_LE(std::abs(out[static_cast<std::size_t>(i)] - out[static_cast<std::size_t>(i - 1)]), 2) << i;
+    ASSERT_LE(std::abs(out[static_cast<std::size_t>(i)] - out[static_cast<std::size_t>(i - 1)]), 2)
+        << i;
   EXPECT_EQ(out[Mixer::kFadeFrames + 4], 0);
   EXPECT_FALSE(mixer.MusicPlaying());
 }
@@ -144,7 +145,8 @@ TEST(Mixer, PastTheVoiceLimitTheSoundFurthestThroughGivesWay) {
 
 TEST(MixerSounds, TheShippedSoundsLoadAndPlayByNameAndTheVolumeFollowsItsSquare) {
   MixerSounds sounds(44100);
-  const int loaded = sounds.LoadFolder(std::string(LAPDASH_SOURCE_DIR) + "/assets/Resources/Sounds");
+  const int loaded =
+      sounds.LoadFolder(std::string(LAPDASH_SOURCE_DIR) + "/assets/Resources/Sounds");
   EXPECT_EQ(loaded, 21);
   EXPECT_EQ(sounds.GetMixer().ClipCount(), loaded);
   sounds.Play("jump");

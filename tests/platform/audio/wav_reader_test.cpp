@@ -53,7 +53,10 @@ const std::string kSamples = std::string("\x01\x00\xff\xff\x00\x80", 6);  // 1, 
 TEST(WavReader, ReadsMonoSixteenBitPcmAndSkipsOtherChunks) {
   std::string error;
   // An odd-sized chunk before the data is padded to an even length.
-  const std::string list = std::string("LIST\x03\x00\x00\x00" "abc\0", 12);
+  const std::string list = std::string(
+      "LIST\x03\x00\x00\x00"
+      "abc\0",
+      12);
   auto clip = ReadWavBytes("a.wav", Riff(FormatChunk() + list + DataChunk(kSamples)), error);
   ASSERT_TRUE(clip) << error;
   EXPECT_EQ(clip->sampleRate, 22050);
@@ -72,7 +75,10 @@ TEST(WavReader, EveryBadFileIsOneLineAndNoSound) {
   };
   const Row rows[] = {
       {"empty", "", "no RIFF WAVE header"},
-      {"another format", "RIFF\x04\x00\x00\x00" "AVI ", "no RIFF WAVE header"},
+      {"another format",
+       "RIFF\x04\x00\x00\x00"
+       "AVI ",
+       "no RIFF WAVE header"},
       {"no chunks", Riff(""), "no format chunk"},
       {"data only", Riff(DataChunk(kSamples)), "no format chunk"},
       {"format only", Riff(FormatChunk()), "no data chunk"},

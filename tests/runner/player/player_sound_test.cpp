@@ -36,7 +36,8 @@ TEST_P(JumpSoundTest, TapsJumpsAndLandingsSoundOnceEach) {
   Land();
   Step(2);
   // The drop onto the floor at the start is no landing; the pool splashes once.
-  EXPECT_EQ(sounds.played, c.inPool ? std::vector<std::string>{"splash"} : std::vector<std::string>{});
+  EXPECT_EQ(sounds.played,
+            c.inPool ? std::vector<std::string>{"splash"} : std::vector<std::string>{});
   sounds.played.clear();
   TapFrame();
   for (int i = 0; i < c.airTaps; ++i) {
