@@ -23,7 +23,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(Mixer& mixer, std::string& 
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 1024;
+  want.samples = 512;  // 23 ms at 22.05 kHz
   want.callback = Fill;
   want.userdata = &mixer;
   SDL_AudioSpec have{};

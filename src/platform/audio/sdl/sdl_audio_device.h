@@ -10,8 +10,9 @@ class Mixer;
 
 class SdlAudioDevice {
  public:
-  // The output rate asked for; SDL converts when the device differs.
-  static constexpr int kRate = 44100;
+  // The output rate asked for: the sounds' own, so the mixer never resamples them and SDL's
+  // resampler (better than the mixer's linear one) makes the device's rate.
+  static constexpr int kRate = 22050;
 
   // Opens the default output playing mixer (which must outlive the device); null and why when
   // there is no device or SDL's audio does not start.
