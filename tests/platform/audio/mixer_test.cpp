@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/audio/mixer_sounds.h"
+#include "support/error_lines.h"
+#include "support/temp_folder.h"
 
 namespace lapdash::testing {
 namespace {
@@ -170,6 +174,29 @@ TEST(MixerSounds, TheShippedSoundsLoadAndPlayByNameAndTheVolumeFollowsItsSquare)
   quiet.SetVolume(150);  // clamped to 100; the first sound still plays under the second
   mixer.Play(0);
   EXPECT_EQ(Mix(mixer, 1)[0], 20000);
+}
+
+TEST(MixerSounds, AFileThatDoesNotReadIsOneErrorLineAndStaysSilent) {
+  TempFolder folder("audio");
+  const std::string shipped = std::string(LAPDASH_SOURCE_DIR) + "/assets/Resources/Sounds/";
+  std::filesystem::copy_file(shipped + "jump.wav", folder.Path() / "jump.wav");
+  std::ofstream(folder.Path() / "land.wav") << "not a sound";
+  ErrorLines errors;
+  MixerSounds sounds(22050);
+  EXPECT_EQ(sounds.LoadFolder(folder.Path().string()), 1);
+  // The bad file and each missing one: one line each, naming it.
+  ASSERT_EQ(errors.lines.size(), 20u);
+  EXPECT_EQ(errors.lines[2], "sound: " + (folder.Path() / "land.wav").string() +
+                                 ": not a sound file (no RIFF WAVE header); it stays silent");
+  sounds.Play("land");
+  sounds.StartMusic("music_menu");  // missing: no music
+  std::vector<std::int16_t> out(64);
+  sounds.GetMixer().Mix(out.data(), 64);
+  EXPECT_EQ(out, std::vector<std::int16_t>(64, 0));
+  EXPECT_FALSE(sounds.GetMixer().MusicPlaying());
+  sounds.Play("jump");
+  sounds.GetMixer().Mix(out.data(), 64);
+  EXPECT_EQ(sounds.GetMixer().ActiveVoices(), 1);
 }
 
 }  // namespace
