@@ -101,11 +101,11 @@ void PlayerController::Update() {
     if (jumpableExtraJump) {
       jumpableExtraJump = false;
       verticalVelocity = jumpFroce;
-      Cue(cue::kDoubleJump);
+      QueueJumpCue(cue::kDoubleJump);
     } else if (hanged) {
       // Jump off a climbing bar.
       hanged = false;
-      Cue(cue::kJump);
+      QueueJumpCue(cue::kJump);
       const Vector3 f = Facing();
       moveVector = {10.0f * f.x, 2.0f * jumpFroce, f.z};
       lastMove = moveVector;
@@ -130,7 +130,7 @@ void PlayerController::Update() {
     } else if (!insideOfPool) {
       verticalVelocity = 1.1f * jumpFroce;
       SetTrigger(kTriggerJumping);
-      Cue(cue::kDoubleJump);
+      QueueJumpCue(cue::kDoubleJump);
     }
     // In a pool the extra jump is spent without effect.
   }
@@ -163,7 +163,7 @@ void PlayerController::Update() {
       }
       extraJump = true;
       verticalVelocity = insideOfPool ? jumpFroce / 3.0f : jumpFroce;
-      Cue(cue::kJump);
+      QueueJumpCue(cue::kJump);
     }
     if (superJumpEnable) {
       verticalVelocity = superJumpForce;
@@ -184,6 +184,9 @@ void PlayerController::Update() {
 
   // The move, unless a piece is placing the runner.
   if (!stopMoveWithController) MoveCharacterWithConditions();
+  // The frame's jump is heard once: a wall met in the move replaced it with the wall jump.
+  if (!pendingJumpCue_.empty()) Cue(pendingJumpCue_);
+  pendingJumpCue_ = {};
 }
 
 void PlayerController::MoveCharacterWithConditions() {
@@ -334,6 +337,10 @@ void PlayerController::MoveBy(Vector3 displacement) {
 
 void PlayerController::Cue(std::string_view name) {
   SoundSystem::Of(GetEngine()).Play(name);
+}
+
+void PlayerController::QueueJumpCue(std::string_view name) {
+  pendingJumpCue_ = name;
 }
 
 bool PlayerController::Grounded() const {

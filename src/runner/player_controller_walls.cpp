@@ -123,7 +123,12 @@ void PlayerController::OnMoverContact(const MoverContact& contact) {
 void PlayerController::WallJump(const MoverContact& contact) {
   if (!Tap()) return;
   verticalVelocity = jumpFroce;
-  Cue(cue::kWallJump);
+  // Inside the frame's move the tap's own air jump gives way to the wall jump.
+  if (pendingJumpCue_.empty()) {
+    Cue(cue::kWallJump);
+  } else {
+    pendingJumpCue_ = cue::kWallJump;
+  }
   // Off the wall along its normal; the next move carries this into lastMove.
   moveVector = {contact.normal.x, contact.normal.y, 0.0f};
   SetTrigger(kTriggerJumping);
