@@ -18,6 +18,23 @@ std::uint16_t U16(std::string_view b, std::size_t at) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+// A chunk id as the error line shows it: printable ASCII kept, any other byte as \xNN.
+std::string ShownId(std::string_view id) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::optional<SoundClip> ReadWavBytes(const std::string& path, std::string_view bytes,
@@ -40,7 +57,7 @@ std::optional<SoundClip> ReadWavBytes(const std::string& path, std::string_view 
     const std::uint32_t size = U32(bytes, at + 4);
     const std::size_t body = at + 8;
     if (size > bytes.size() - body)
-      return fail("the chunk \"" + std::string(id) + "\" runs past the end");
+      return fail("the chunk \"" + ShownId(id) + "\" runs past the end");
     if (id == "fmt ") {
       if (size < 16) return fail("the format chunk is too short");
       const std::uint16_t format = U16(bytes, body);
