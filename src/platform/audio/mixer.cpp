@@ -87,7 +87,8 @@ bool Mixer::MixVoice(Voice& voice, float* acc, int frames) {
   for (int i = 0; i < frames; ++i) {
     if (voice.pos >= end) {
       if (!voice.loop) return false;
-      voice.pos -= end;
+      // A loop shorter than one output step (a faster clip) may pass its end more than once.
+      voice.pos %= end;
     }
     const std::size_t at = static_cast<std::size_t>(voice.pos >> 32);
     const float frac = static_cast<float>(voice.pos & 0xffffffffu) * (1.0f / 4294967296.0f);

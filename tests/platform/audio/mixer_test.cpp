@@ -94,6 +94,14 @@ TEST(Mixer, ASlowerClipIsResampledToTheOutputRate) {
   mixer.Play(mixer.AddClip(ramp));
   const auto out = Mix(mixer, 10);
   EXPECT_EQ(out, (std::vector<std::int16_t>{0, 50, 100, 150, 200, 250, 300, 150, 0, 0}));
+
+  // A loop faster than the output and shorter than one step wraps round more than once a frame.
+  SoundClip tiny;
+  tiny.sampleRate = 3000;
+  tiny.samples = {600};
+  Mixer fast(1000);
+  fast.StartLoop(fast.AddClip(tiny));
+  EXPECT_EQ(Mix(fast, 4), std::vector<std::int16_t>(4, 600));
 }
 
 TEST(Mixer, MusicLoopsWithoutASeamAndFadesWhenStoppedOrReplaced) {
