@@ -53,6 +53,7 @@ TEST_F(ShotCliTest, WritesThePictureOfTheSceneAtTheAskedSize) {
   EXPECT_NEAR(bottom[1], bottom[2], 12);
   EXPECT_GT(bottom[0], 90);
   EXPECT_EQ(PrefsFolderListing(), "") << "a shot saves nothing";
+  EXPECT_EQ(outcome.err.find("sound:"), std::string::npos) << "a shot opens no sound device";
 }
 
 TEST_F(ShotCliTest, WithoutADisplayTheShotRendersTheSamePicture) {
@@ -82,6 +83,7 @@ TEST_F(ShotCliTest, PlayWithAnUnreachableDisplaySaysSoInOneLineAndRunsHeadless) 
   EXPECT_EQ(outcome.out.rfind("lapdash: no display (cannot reach DISPLAY=:65000); ", 0), 0)
       << outcome.out;
   EXPECT_NE(outcome.out.find("{\"summary\":{\"frames\":300,"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.err.find("sound:"), std::string::npos) << "headless play stays silent";
 }
 
 struct BadShotCase {
