@@ -150,7 +150,8 @@ def menu_scene():
                        button(sound_options, 'SoundOptions', 'VolumeUp'), size=56)
     assert minus and plus
     s.entry(sound)['components'].append({'type': 'SoundOptions', 'fields': {
-        'muteLabel': mute + 1, 'volumeLabel': volume}})
+        'muteLabel': mute + 1, 'volumeLabel': volume, 'muteImage': mute,
+        'onColor': GREEN + [1], 'offColor': GREY + [1]}})
 
     # ---- The league list ----
     league_panel, league_card = card(s, 'LeaguePanel', canvas, [1000, 1040], active=False)

@@ -3,6 +3,7 @@
 #include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
+#include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
 
 namespace lapdash {
@@ -41,12 +42,16 @@ void SoundOptions::Refresh() {
   const SoundSystem& sound = SoundSystem::Of(GetEngine());
   if (UiText* label = muteLabel.Get()) label->SetText(MuteText(sound.Muted()));
   if (UiText* label = volumeLabel.Get()) label->SetText(VolumeText(sound.Volume()));
+  if (UiImage* image = muteImage.Get()) image->SetColor(sound.Muted() ? offColor : onColor);
 }
 
 void RegisterSoundOptionsKind() {
   RegisterKind<SoundOptions>("SoundOptions")
       .Field("muteLabel", &SoundOptions::muteLabel)
       .Field("volumeLabel", &SoundOptions::volumeLabel)
+      .Field("muteImage", &SoundOptions::muteImage)
+      .Field("onColor", &SoundOptions::onColor)
+      .Field("offColor", &SoundOptions::offColor)
       .Operation("ToggleMute", &SoundOptions::ToggleMute)
       .Operation("VolumeUp", &SoundOptions::VolumeUp)
       .Operation("VolumeDown", &SoundOptions::VolumeDown);

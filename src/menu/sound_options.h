@@ -6,15 +6,20 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/math/color.h"
 
 namespace lapdash {
 
+class UiImage;
 class UiText;
 
 class SoundOptions : public Component {
  public:
   Ref<UiText> muteLabel;    // "Sound: on" / "Sound: off"
   Ref<UiText> volumeLabel;  // "Volume 80%"
+  Ref<UiImage> muteImage;   // the mute toggle's picture, tinted by the state
+  Color onColor = Color::White();
+  Color offColor = Color::White();
 
   // Shows the current settings each time the panel opens.
   void OnEnable() override;

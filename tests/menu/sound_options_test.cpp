@@ -57,6 +57,9 @@ TEST_F(SoundOptionsTest, MuteAndVolumeChangeTheSoundShowTheValueAndAreKept) {
     SCOPED_TRACE(std::string(row.control) + " to " + row.volume);
     PressControl(row.control);
     EXPECT_EQ(MuteText(), row.mute);
+    // The toggle is green while the sound is on, grey while off.
+    const float green = Get<UiImage>(std::string(kPanel) + "/Mute").color.g;
+    EXPECT_FLOAT_EQ(green, row.kept.muted ? 0.58f : 0.80f);
     EXPECT_EQ(VolumeText(), row.volume);
     EXPECT_EQ(sounds.volume, row.kept.volume);
     EXPECT_EQ(sounds.muted, row.kept.muted);
