@@ -24,9 +24,9 @@ void Mixer::Play(int clip, float gain) {
   Send({Op::Play, clip, std::clamp(gain, 0.0f, 1.0f)});
 }
 
-void Mixer::StartLoop(int clip) {
+void Mixer::StartLoop(int clip, float gain) {
   if (clip < 0 || clip >= ClipCount()) return;
-  Send({Op::StartLoop, clip, 1.0f});
+  Send({Op::StartLoop, clip, std::clamp(gain, 0.0f, 1.0f)});
 }
 
 void Mixer::StopLoop() {
@@ -72,7 +72,7 @@ void Mixer::Apply(const Command& command) {
         fadingMusic_ = music_;
         if (fadingMusic_.fade < 0) fadingMusic_.fade = kFadeFrames;
       }
-      StartVoice(music_, command.clip, 1.0f, true);
+      StartVoice(music_, command.clip, command.gain, true);
       break;
     case Op::StopLoop:
       if (music_.clip >= 0 && music_.fade < 0) music_.fade = kFadeFrames;

@@ -32,8 +32,9 @@ class Mixer {
 
   // Starts clip once at gain (0 to 1). An index out of range does nothing.
   void Play(int clip, float gain = 1.0f);
-  // Loops clip as the music, fading out the music playing before; the same clip goes on.
-  void StartLoop(int clip);
+  // Loops clip as the music at gain (0 to 1), fading out the music playing before; the same clip
+  // goes on.
+  void StartLoop(int clip, float gain = 1.0f);
   // Fades the music out.
   void StopLoop();
   // The master volume, 0 to 1 (amplitude); mute silences without losing it.

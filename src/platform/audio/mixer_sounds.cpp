@@ -42,7 +42,7 @@ void MixerSounds::StartMusic(std::string_view loop) {
     mixer_.StopLoop();
     return;
   }
-  mixer_.StartLoop(clip);
+  mixer_.StartLoop(clip, kMusicGain);
 }
 
 void MixerSounds::StopMusic() {

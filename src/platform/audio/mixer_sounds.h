@@ -13,6 +13,10 @@ namespace lapdash {
 
 class MixerSounds final : public Sounds {
  public:
+  // The music's level under the effects (-4.4 dB), so that an effect over a loud bar of music
+  // stays clear of the clamp.
+  static constexpr float kMusicGain = 0.6f;
+
   // A mixer at outputRate.
   explicit MixerSounds(int outputRate);
 

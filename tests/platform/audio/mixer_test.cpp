@@ -161,6 +161,20 @@ TEST(MixerSounds, TheShippedSoundsLoadAndPlayByNameAndTheVolumeFollowsItsSquare)
       sounds.LoadFolder(std::string(LAPDASH_SOURCE_DIR) + "/assets/Resources/Sounds");
   EXPECT_EQ(loaded, 21);
   EXPECT_EQ(sounds.GetMixer().ClipCount(), loaded);
+  // The music plays under the effects.
+  sounds.StartMusic("music_race");
+  std::vector<std::int16_t> music(4096);
+  sounds.GetMixer().Mix(music.data(), 4096);
+  EXPECT_TRUE(sounds.GetMixer().MusicPlaying());
+  int musicPeak = 0;
+  for (std::int16_t v : music)
+    musicPeak = std::max(musicPeak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(musicPeak, 500);
+  EXPECT_LE(musicPeak, static_cast<int>(MixerSounds::kMusicGain * 22937) + 2);
+  sounds.StopMusic();
+  sounds.GetMixer().Mix(music.data(), 4096);
+  EXPECT_FALSE(sounds.GetMixer().MusicPlaying());
+
   sounds.Play("jump");
   sounds.Play("no such sound");
   std::vector<std::int16_t> out(2048);
