@@ -155,6 +155,21 @@ TEST(Mixer, PastTheVoiceLimitTheSoundFurthestThroughGivesWay) {
   EXPECT_EQ(mixer.ActiveVoices(), Mixer::kVoices);
 }
 
+TEST(Mixer, CommandsPastTheQueueBeforeTheNextMixAreDropped) {
+  Mixer mixer(1000);
+  const int effect = mixer.AddClip(Constant(10, 1));
+  const int music = mixer.AddClip(Constant(10, 100));
+  for (int i = 0; i < Mixer::kQueuedCommands; ++i)
+    mixer.Play(effect);
+  mixer.StartLoop(music);  // the 65th: dropped
+  Mix(mixer, 1);
+  EXPECT_FALSE(mixer.MusicPlaying());
+  EXPECT_EQ(mixer.ActiveVoices(), Mixer::kVoices);
+  mixer.StartLoop(music);  // the queue is empty again
+  Mix(mixer, 1);
+  EXPECT_TRUE(mixer.MusicPlaying());
+}
+
 TEST(MixerSounds, TheShippedSoundsLoadAndPlayByNameAndTheVolumeFollowsItsSquare) {
   MixerSounds sounds(44100);
   const int loaded =
