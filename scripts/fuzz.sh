@@ -37,6 +37,7 @@ for t in "${targets[@]}"; do
   # The target's dictionary: its own where it has one, else the JSON one.
   case "$t" in
     png) dict="$root/fuzz/png.dict" ;;
+    wav) dict="$root/fuzz/wav.dict" ;;
     db_rules) dict="$root/fuzz/rules.dict" ;;
     db_target) dict="$root/fuzz/target.dict" ;;
     ad_*) dict="$root/fuzz/ad.dict" ;;

@@ -127,7 +127,7 @@ def menu_scene():
                          active=False)
     label(s, store_notice, 'The shop is coming soon!', 44, bold=True, color=GOLD)
 
-    options_panel = s.add('OptionsPanel', main, [top_right([-28, -176], [520, 500]),
+    options_panel = s.add('OptionsPanel', main, [top_right([-28, -176], [520, 740]),
                                                   image('Ui/panel', NAVY)], active=False)
     s.add('Title', options_panel, [top([0, -24], [480, 80]), text('Options', 56, bold=True)])
     pill_button(s, 'PrivacyPolicy', options_panel, top([0, -120], [440, 100]), BLUE,
@@ -137,6 +137,21 @@ def menu_scene():
                            'Sign out', button(), size=40)
     pill_button(s, 'ResetLevels', options_panel, top([0, -360], [440, 100]), RED,
                 'Reset levels', button(menu_script, 'MenuScript', 'ResetLevels'), size=40)
+    # Sound: the mute toggle, and the volume's minus and plus with the value between them. The
+    # labels are the buttons' first children; SoundOptions writes them.
+    sound = s.add('Sound', options_panel, [top([0, -480], [440, 220])])
+    sound_options = sound
+    mute = pill_button(s, 'Mute', sound, top([0, 0], [440, 100]), GREEN, 'Sound: on',
+                       button(sound_options, 'SoundOptions', 'ToggleMute'), size=40)
+    minus = pill_button(s, 'VolumeDown', sound, top_left([0, -120], [100, 100]), BLUE, '-',
+                        button(sound_options, 'SoundOptions', 'VolumeDown'), size=56)
+    volume = s.add('Volume', sound, [top([0, -120], [220, 100]), text('Volume 80%', 30, bold=True)])
+    plus = pill_button(s, 'VolumeUp', sound, top_right([0, -120], [100, 100]), BLUE, '+',
+                       button(sound_options, 'SoundOptions', 'VolumeUp'), size=56)
+    assert minus and plus
+    s.entry(sound)['components'].append({'type': 'SoundOptions', 'fields': {
+        'muteLabel': mute + 1, 'volumeLabel': volume, 'muteImage': mute,
+        'onColor': GREEN + [1], 'offColor': GREY + [1]}})
 
     # ---- The league list ----
     league_panel, league_card = card(s, 'LeaguePanel', canvas, [1000, 1040], active=False)

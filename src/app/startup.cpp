@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/embedded_backend.h"
+#include "app/game_audio.h"
 #include "app/kinds.h"
 #include "platform/account/account_sign_in.h"
 #include "platform/adnet/house_ad_network.h"
@@ -241,6 +242,7 @@ GameRun::GameRun() = default;
 GameRun::~GameRun() {
   host_.reset();  // the window goes before the engine it draws
   engine_.reset();
+  audio_.reset();  // after the engine, whose last calls may still play sounds
 }
 
 namespace {
@@ -321,6 +323,8 @@ std::unique_ptr<GameRun> GameRun::Start(const StartupOptions& options, StartupPr
       problem.badInput = false;
       return nullptr;
     }
+    // Sound for the player's own window only: shot renders offscreen and stays silent.
+    if (options.kind == RunKind::Play) run->audio_ = GameAudio::Open(engine);
   } else {
     // Headless: the null renderer, scripted input, and the UI laid out for a window this size.
     auto script = std::make_unique<ScriptedInput>(options.tapTimes);

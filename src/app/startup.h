@@ -17,6 +17,7 @@
 namespace lapdash {
 
 class Engine;
+class GameAudio;
 class PrefsStore;
 class RenderHost;
 struct ServiceSettings;
@@ -118,7 +119,8 @@ class GameRun {
   std::unique_ptr<OwnedServices> services_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<RenderHost> host_;
-  ScriptedInput* script_ = nullptr;  // owned by the engine
+  std::unique_ptr<GameAudio> audio_;  // windowed play only
+  ScriptedInput* script_ = nullptr;   // owned by the engine
 };
 
 }  // namespace lapdash

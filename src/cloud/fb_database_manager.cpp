@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "cloud/cloud_seams.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/ref.h"
 #include "platform/log/log.h"
 
@@ -85,6 +87,7 @@ Task<NoResult> FBDatabaseManager::AddCoinStored(int coin) {
   const CoinWrite write{nextTicket_++, false, coin};
   coinWrites_.push_back(write);
   StartRoutine(CoinWriteRoutine(write, settled));
+  if (coin > 0) SoundSystem::Of(GetEngine()).Play(cue::kCoins);
   LogFormat("Add coin: {0}, Total Coin: {1}", coin, total);
   return settled->GetTask();
 }

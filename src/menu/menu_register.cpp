@@ -2,12 +2,14 @@
 
 #include "menu/date_manager.h"
 #include "menu/menu_script.h"
+#include "menu/sound_options.h"
 
 namespace lapdash {
 
 void RegisterMenuKinds() {
   RegisterMenuScriptKinds();
   RegisterDateManagerKind();
+  RegisterSoundOptionsKind();
 }
 
 }  // namespace lapdash

@@ -6,6 +6,8 @@
 #include "cloud/cloud_seams.h"
 #include "cloud/fb_database_manager.h"
 #include "menu/progress.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
@@ -75,6 +77,7 @@ void MenuScript::Awake() {
 }
 
 void MenuScript::Start() {
+  SoundSystem::Of(GetEngine()).StartMusic(cue::kMenuMusic);
   PrefsStore* prefs = GetEngine().Prefs();
   if (UiInputField* nick = playerNick.Get())
     nick->SetText(progress::HasNick(prefs) ? progress::Nick(prefs) : std::string("Player"));

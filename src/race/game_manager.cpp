@@ -4,6 +4,8 @@
 
 #include "ai/ai_controller.h"
 #include "menu/progress.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/reflect/kind_builder.h"
@@ -93,6 +95,7 @@ void GameManager::AttachRandomNameToAI() {
 
 void GameManager::Start() {
   Engine& engine = GetEngine();
+  SoundSystem::Of(engine).StartMusic(cue::kRaceMusic);
   if (engine.ActiveSceneIndex() != kOwnSpeedsScene) {
     for (AIController* ai : engine.FindComponents<AIController>())
       ai->speed = AiSpeedFor(ai->GetObject().name);
@@ -112,6 +115,7 @@ Routine GameManager::StartGame() {
   time.timeScale = 0.0f;
   for (int i = 3; i >= 1; --i) {
     SetLabel(std::to_string(i));
+    SoundSystem::Of(GetEngine()).Play(cue::CountdownCue(i));
     countDownCurrentIndex = i;
     co_await WaitRealSeconds{1.0};
   }
@@ -119,6 +123,7 @@ Routine GameManager::StartGame() {
   countDownCurrentIndex = -1;
   if (UiText* label = startText.Get()) label->fontSize = 75.0f;
   SetLabel(GetLeagueAndLevel() + " GO!");
+  SoundSystem::Of(GetEngine()).Play(cue::kGo);
   co_await WaitRealSeconds{1.0};
   SetLabel("");
 }
@@ -126,6 +131,7 @@ Routine GameManager::StartGame() {
 Routine GameManager::CountDownContinue() {
   for (int i = countDownCurrentIndex; i >= 0; --i) {
     countDownCurrentIndex = i;
+    SoundSystem::Of(GetEngine()).Play(cue::CountdownCue(i));
     if (i > 0) {
       SetLabel(std::to_string(i));
       co_await WaitRealSeconds{1.0};

@@ -2,6 +2,8 @@
 
 #include "ads/ad_manager.h"
 #include "menu/progress.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
 #include "platform/ui/ui_button.h"
@@ -75,8 +77,10 @@ void MenuManager::GameOver() {
     if (UiText* label = ranks->rankText.front().Get()) first = label->text;
   }
   if (first == progress::Nick(prefs)) {
+    SoundSystem::Of(engine).Play(cue::kWin);
     CheckCurrentLevelPlayed();
   } else {
+    SoundSystem::Of(engine).Play(cue::kLose);
     lastWasFailed = true;
     oldPlayedCurrentLevel = progress::PlayedCurrentLevel(prefs);
     if (oldPlayedCurrentLevel <= 2) progress::SetPlayedCurrentLevel(prefs, 0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ai/ai_controller.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/reflect/kind_builder.h"
@@ -117,6 +119,7 @@ void RankManager::CheckEliminate(PlayerRank& player) {
   Log(behind->tempName + " elendi");
   Record(*behind);
   behind->GetObject().SetActive(false);
+  SoundSystem::Of(GetEngine()).Play(cue::kEliminated);
   const int before = totalLap;
   totalLap -= 1;
   const bool playerOut = IsNamedAsPlayer(*behind);

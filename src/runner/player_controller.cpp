@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/anim/animator.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/physics/character_mover.h"
@@ -84,6 +86,9 @@ void PlayerController::Update() {
 
   // The frame starts from the mover's grounded flag, the heading as the move and the running
   // speed (faster on a slide).
+  // A landing after a real flight (not a step off a kerb or the first frame of a race).
+  if (mover->isGrounded && airSeconds_ >= kLandingAirSeconds) Cue(cue::kLand);
+  airSeconds_ = mover->isGrounded ? 0.0f : airSeconds_ + dt;
   imInGround = mover->isGrounded;
   moveVector = Facing();
   speed = sliding ? kSlideSpeedFactor * startSpeed : startSpeed;
@@ -96,9 +101,11 @@ void PlayerController::Update() {
     if (jumpableExtraJump) {
       jumpableExtraJump = false;
       verticalVelocity = jumpFroce;
+      QueueJumpCue(cue::kDoubleJump);
     } else if (hanged) {
       // Jump off a climbing bar.
       hanged = false;
+      QueueJumpCue(cue::kJump);
       const Vector3 f = Facing();
       moveVector = {10.0f * f.x, 2.0f * jumpFroce, f.z};
       lastMove = moveVector;
@@ -123,6 +130,7 @@ void PlayerController::Update() {
     } else if (!insideOfPool) {
       verticalVelocity = 1.1f * jumpFroce;
       SetTrigger(kTriggerJumping);
+      QueueJumpCue(cue::kDoubleJump);
     }
     // In a pool the extra jump is spent without effect.
   }
@@ -155,10 +163,12 @@ void PlayerController::Update() {
       }
       extraJump = true;
       verticalVelocity = insideOfPool ? jumpFroce / 3.0f : jumpFroce;
+      QueueJumpCue(cue::kJump);
     }
     if (superJumpEnable) {
       verticalVelocity = superJumpForce;
       superJumpEnable = false;
+      Cue(cue::kPad);
     }
   } else {
     // In the air: no dust, gravity (none on hand-holds, the climb speed on a bar), the last
@@ -174,6 +184,9 @@ void PlayerController::Update() {
 
   // The move, unless a piece is placing the runner.
   if (!stopMoveWithController) MoveCharacterWithConditions();
+  // The frame's jump is heard once: a wall met in the move replaced it with the wall jump.
+  if (!pendingJumpCue_.empty()) Cue(pendingJumpCue_);
+  pendingJumpCue_ = {};
 }
 
 void PlayerController::MoveCharacterWithConditions() {
@@ -320,6 +333,14 @@ void PlayerController::SetYaw(float yawDegrees) {
 
 void PlayerController::MoveBy(Vector3 displacement) {
   MoveRunner(controller, displacement);
+}
+
+void PlayerController::Cue(std::string_view name) {
+  SoundSystem::Of(GetEngine()).Play(name);
+}
+
+void PlayerController::QueueJumpCue(std::string_view name) {
+  pendingJumpCue_ = name;
 }
 
 bool PlayerController::Grounded() const {

@@ -188,6 +188,15 @@ class PlayerController : public Component {
   void ShowRunEffect(bool shown);
   // The wall jump off a touched wall when there is a tap this frame.
   void WallJump(const MoverContact& contact);
+  // Plays a sound of the player's runner.
+  void Cue(std::string_view name);
+  // A tap's jump sound, played at the end of the frame's update unless the move meets a wall
+  // that the same tap jumps off (then the wall jump's sound instead).
+  void QueueJumpCue(std::string_view name);
+  std::string_view pendingJumpCue_;
+  // Time in the air so far; a landing after at least kLandingAirSeconds is heard.
+  static constexpr float kLandingAirSeconds = 0.15f;
+  float airSeconds_ = 0.0f;
   // Logs, once per piece, that a piece lacks what the runner needs, and says to ignore it.
   void ReportMalformedPiece(const SceneObject& piece, std::string_view what);
   // Trigger-enter cases, one per kind of volume.

@@ -1,6 +1,8 @@
 // The player's runner and the trigger volumes: pools, hand-holds, climbing bars, ropes and
 // poles, the position tweens that place the runner, and the delayed trigger routine.
 #include "platform/anim/animator.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
@@ -25,6 +27,7 @@ void PlayerController::OnTriggerEnter(Collider& other) {
   SceneObject& piece = other.GetObject();
   if (TagIs(piece, kTagPool)) {
     SetPlaybackSpeed(0.5f);
+    if (!insideOfPool) Cue(cue::kSplash);
     insideOfPool = true;
   }
   if (TagIs(piece, kTagHold)) {
@@ -61,6 +64,7 @@ void PlayerController::CatchBar(SceneObject& bar) {
                    if (self) self->stopMoveWithController = false;
                  });
   hanged = true;
+  Cue(cue::kBar);
   SetYaw(YawOf(settings->playerLooks));
   verticalVelocity = 0.0f;
   moveToUpwards = settings->moveUp;
@@ -72,6 +76,7 @@ void PlayerController::CatchRope(SceneObject& rope) {
     return;
   }
   holdingToRope = true;
+  Cue(cue::kRope);
   freezeX = false;
   stopMoveWithController = true;
   zAxisFreezedByObject = true;

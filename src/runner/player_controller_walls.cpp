@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/anim/animator.h"
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/physics/character_mover.h"
 #include "platform/physics/mover_contact.h"
@@ -47,6 +49,7 @@ void PlayerController::Raycasting() {
   if (ramp.transform) {
     if (ramp.transform != lastRay) {
       sliding = true;
+      Cue(cue::kSlide);
       SetYaw(YawOf(ramp.settings->playerLooking));
       SetTrigger(kTriggerSlide);
       lastRay = ramp.transform;
@@ -120,6 +123,12 @@ void PlayerController::OnMoverContact(const MoverContact& contact) {
 void PlayerController::WallJump(const MoverContact& contact) {
   if (!Tap()) return;
   verticalVelocity = jumpFroce;
+  // Inside the frame's move the tap's own air jump gives way to the wall jump.
+  if (pendingJumpCue_.empty()) {
+    Cue(cue::kWallJump);
+  } else {
+    pendingJumpCue_ = cue::kWallJump;
+  }
   // Off the wall along its normal; the next move carries this into lastMove.
   moveVector = {contact.normal.x, contact.normal.y, 0.0f};
   SetTrigger(kTriggerJumping);

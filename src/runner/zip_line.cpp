@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/physics/collider.h"
@@ -19,7 +21,10 @@ void ZipLine::OnTriggerEnter(Collider& other) {
   if (rider.tag.find("Player") == std::string::npos) return;
   startMoving = true;
   mover = &rider;
-  if (auto* player = rider.GetComponent<PlayerController>()) player->SetEnabled(false);
+  if (auto* player = rider.GetComponent<PlayerController>()) {
+    player->SetEnabled(false);
+    SoundSystem::Of(GetEngine()).Play(cue::kZipLine);
+  }
 }
 
 void ZipLine::Update() {

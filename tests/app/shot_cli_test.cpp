@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ TEST_F(ShotCliTest, WritesThePictureOfTheSceneAtTheAskedSize) {
   EXPECT_NEAR(bottom[1], bottom[2], 12);
   EXPECT_GT(bottom[0], 90);
   EXPECT_EQ(PrefsFolderListing(), "") << "a shot saves nothing";
+  EXPECT_EQ(outcome.err.find("sound:"), std::string::npos) << "a shot opens no sound device";
 }
 
 TEST_F(ShotCliTest, WithoutADisplayTheShotRendersTheSamePicture) {
@@ -82,6 +84,24 @@ TEST_F(ShotCliTest, PlayWithAnUnreachableDisplaySaysSoInOneLineAndRunsHeadless) 
   EXPECT_EQ(outcome.out.rfind("lapdash: no display (cannot reach DISPLAY=:65000); ", 0), 0)
       << outcome.out;
   EXPECT_NE(outcome.out.find("{\"summary\":{\"frames\":300,"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.err.find("sound:"), std::string::npos) << "headless play stays silent";
+}
+
+// Windowed play on a machine whose sound does not start: one line says so, and the game runs
+// on silent until it is asked to quit.
+TEST_F(ShotCliTest, PlayWithoutASoundDeviceSaysSoInOneLineAndRunsSilent) {
+  const Outcome outcome = Run("play", {"--prefs", Path("prefs/prefs.json"), "--backend", "off"},
+                              "env SDL_AUDIODRIVER=no-such-driver XDG_CONFIG_HOME='" +
+                                  Path("config") + "' timeout --preserve-status -s INT 2 ");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<std::string> soundLines;
+  std::istringstream lines(outcome.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("sound: ", 0) == 0) soundLines.push_back(line);
+  ASSERT_EQ(soundLines.size(), 1u) << outcome.err;
+  EXPECT_NE(soundLines[0].find("no-such-driver"), std::string::npos) << soundLines[0];
+  EXPECT_NE(soundLines[0].find("; the game runs silent"), std::string::npos) << soundLines[0];
+  EXPECT_NE(outcome.err.find("play: "), std::string::npos) << "the game ran: " << outcome.err;
 }
 
 struct BadShotCase {

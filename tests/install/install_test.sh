@@ -32,11 +32,14 @@ fi
 home="$tmp/home"
 work="$tmp/work"
 mkdir -p "$home" "$work" "$tmp/tmp"
+# A desktop session has a runtime folder; the sound library keeps its sockets there.
+mkdir -m 700 -p "$home/runtime"
 find "$prefix" | sort > "$tmp/prefix.before"
 # Only what the run needs of the caller's environment: the sanitizers' options pass through.
 run() {
   (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="$home/data" \
     XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" TMPDIR="$tmp/tmp" \
+    XDG_RUNTIME_DIR="$home/runtime" \
     LAPDASH_HEADLESS="${headless:-1}" LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
     LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" $wrap \
     "$prefix/bin/lapdash" "$@")

@@ -322,6 +322,9 @@ TEST_F(MenuScriptTest, TheSceneFileLoadsAndEveryControlIsBound) {
       {"MenuCanvas/MainMenu/TopBar/Options", "HandleOptionsButton", 0},
       {"MenuCanvas/MainMenu/OptionsPanel/PrivacyPolicy", "HandlePrivacyPolicyButton", 0},
       {"MenuCanvas/MainMenu/OptionsPanel/ResetLevels", "ResetLevels", 0},
+      {"MenuCanvas/MainMenu/OptionsPanel/Sound/Mute", "ToggleMute", 0},
+      {"MenuCanvas/MainMenu/OptionsPanel/Sound/VolumeDown", "VolumeDown", 0},
+      {"MenuCanvas/MainMenu/OptionsPanel/Sound/VolumeUp", "VolumeUp", 0},
       {"MenuCanvas/RateUsPanel/Card/Rate", "HandleGooglePlayRateButton", 0},
       {"MenuCanvas/RateUsPanel/Card/NotNow", "CloseRateUsPanel", 0},
   };

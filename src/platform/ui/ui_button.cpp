@@ -1,5 +1,7 @@
 #include "platform/ui/ui_button.h"
 
+#include "platform/audio/sound_cues.h"
+#include "platform/audio/sound_system.h"
 #include "platform/reflect/kind_builder.h"
 #include "platform/ui/ui_graphic.h"
 
@@ -8,6 +10,7 @@ namespace lapdash {
 void UiButton::Press() {
   if (!interactable || !IsActiveAndEnabled()) return;
   ++pressCount_;
+  SoundSystem::Of(GetEngine()).Play(cue::kClick);
   if (onPress.IsSet()) onPress.Call(*this);
   // By index: a listener may add listeners; those run from the next press.
   const std::size_t count = listeners_.size();

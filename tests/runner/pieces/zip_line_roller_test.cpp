@@ -9,6 +9,7 @@
 #include "runner/player_controller.h"
 #include "runner/roller.h"
 #include "runner/zip_line.h"
+#include "support/recording_sounds.h"
 
 namespace lapdash::testing {
 namespace {
@@ -199,11 +200,13 @@ TEST_F(RunnerPieceTest, AfterARideThePlayerNoLongerRunsOrJumps) {
   auto* line = Get<ZipLine>("Line");
   auto* player = Get<PlayerController>("Player");
   ASSERT_TRUE(line && player);
+  RecordingSounds sounds(engine);
   // 17 units per second: the runner reaches the line within half a second.
   for (int i = 0; i < 60 && !line->mover; ++i)
     Step();
   ASSERT_EQ(line->mover, &Object("Player"));
   EXPECT_FALSE(player->IsEnabled());
+  EXPECT_EQ(sounds.Count("zip_line"), 1);
   Step(240);
   EXPECT_FALSE(line->startMoving);
   const Vector3 parked = Object("Player").GetTransform().Position();

@@ -11,6 +11,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "runner/player/player_scene_fixture.h"
+#include "support/recording_sounds.h"
 
 namespace lapdash::testing {
 namespace {
@@ -58,6 +59,7 @@ TEST_P(BarCatchTest, CatchingABarPlacesTheRunnerFacingItAndCarriesItAtTwenty) {
   Land();
   if (c.fromTheAir) TapFrame();
   Triggers();
+  RecordingSounds sounds(engine);
   float y = Position().y;
   bool groundedBefore = mover->isGrounded;
   while (!player->hanged && Position().x < 6) {
@@ -67,6 +69,7 @@ TEST_P(BarCatchTest, CatchingABarPlacesTheRunnerFacingItAndCarriesItAtTwenty) {
   }
   ASSERT_TRUE(player->hanged);
   ASSERT_EQ(groundedBefore, !c.fromTheAir);
+  EXPECT_EQ(sounds.Effects(), std::vector<std::string>{"bar"});
   EXPECT_NEAR(Position().x, 5 + c.side, 1e-4f);
   // Caught from the ground: lifted off it by 10 units per second over the 0.02 s physics step of
   // the catch; caught in the air: held where it was.
@@ -221,7 +224,9 @@ class RopeTest : public AtFrameTime {
 };
 
 TEST_P(RopeTest, CatchingARopeRidesItAtFortyAndClearsAFrozenX) {
+  RecordingSounds sounds(engine);
   TakeRope();
+  EXPECT_EQ(sounds.Count("rope"), 1);
   EXPECT_FALSE(player->freezeX);
   EXPECT_TRUE(player->zAxisFreezedByObject);
   EXPECT_TRUE(player->extraJump);

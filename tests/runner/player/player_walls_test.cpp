@@ -9,6 +9,7 @@
 
 #include "platform/physics/character_mover.h"
 #include "runner/player/player_scene_fixture.h"
+#include "support/recording_sounds.h"
 
 namespace lapdash::testing {
 namespace {
@@ -127,7 +128,9 @@ class WallJumpTest : public WallTest,
 
 TEST_P(WallJumpTest, ATapInTheContactFrameJumpsOffTheWall) {
   LoadLevel(Wall(std::get<0>(GetParam())));
+  RecordingSounds sounds(engine);
   JumpIntoWall(true);
+  EXPECT_EQ(sounds.Count("wall_jump"), 1);
   EXPECT_NEAR(Yaw(), 270.0f, 1e-3f);
   EXPECT_FLOAT_EQ(player->verticalVelocity, 25.0f);
   EXPECT_TRUE(player->extraJump);
@@ -144,6 +147,8 @@ TEST_P(WallJumpTest, ATapInTheContactFrameJumpsOffTheWall) {
   EXPECT_NEAR(player->verticalVelocity, 25.0f - 25.0f * dt, 1e-4f);
   EXPECT_FALSE(player->jumpableExtraJump);
   EXPECT_FALSE(player->extraJump);
+  EXPECT_EQ(sounds.Count("double_jump"), 1) << "the bonus jump";
+  EXPECT_EQ(sounds.Count("wall_jump"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, WallJumpTest,
@@ -337,6 +342,7 @@ TEST_P(SlideRampsTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
             Ramp(22, "RampC", 18, "left"));
   Land();
   Triggers();
+  RecordingSounds sounds(engine);
   int slides = 0;
   // Onto ramp A: one "Slide" while the ray keeps finding it, at 1.5 times the speed.
   while (Position().x < 7.5f) {
@@ -345,6 +351,7 @@ TEST_P(SlideRampsTest, EachRampSetsSlideOnceAndTheNextRampGivesItsHeading) {
       slides += t == "Slide";
   }
   EXPECT_EQ(slides, 1);
+  EXPECT_EQ(sounds.Count("slide"), 1);
   EXPECT_TRUE(player->sliding);
   EXPECT_EQ(player->lastRay, &Find("RampA").GetTransform());
   float x = Position().x;
