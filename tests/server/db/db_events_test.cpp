@@ -103,7 +103,7 @@ class StreamReader {
 
 class DbEvents : public DbServerTest {};
 
-TEST_F(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheServer) {
+TEST_P(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheServer) {
   const std::string alice = Token("alice");
   auto client = Client();
   ASSERT_EQ(client.Put(At("/USERS/alice", alice), R"({"coin":1})", "application/json")->status,
@@ -141,7 +141,7 @@ TEST_F(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheSer
   EXPECT_EQ(stream.Status(), 200);
 }
 
-TEST_F(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
+TEST_P(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
   const std::string admin = kAdmin;
   auto client = Client();
   ASSERT_EQ(
@@ -164,7 +164,7 @@ TEST_F(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
   EXPECT_EQ(events[2].data, json::parse(R"({"path":"/","data":[7]})"));
 }
 
-TEST_F(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
+TEST_P(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
   server_.reset();
   // Keep-alives every 100 ms, so a client that went is found out quickly.
   setenv("LAPDASH_DB_KEEPALIVE_MS", "100", 1);
@@ -203,12 +203,15 @@ TEST_F(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
   EXPECT_TRUE(admitted);
 }
 
-TEST_F(DbEvents, AStreamIsRefusedLikeAReadWhenTheRulesSayNo) {
+TEST_P(DbEvents, AStreamIsRefusedLikeAReadWhenTheRulesSayNo) {
   StreamReader stream(server_->Host(), server_->Port(), At("/USERS/alice", Token("bob")));
   EXPECT_TRUE(stream.WaitForEnd(10s));
   EXPECT_EQ(stream.Status(), 403);
   EXPECT_TRUE(stream.Events().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DbEvents, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::db
