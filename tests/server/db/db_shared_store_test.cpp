@@ -1,0 +1,188 @@
+// Two lapdash-server instances on one PostgreSQL database, as behind a load balancer: what is
+// written through one is read, streamed and ETag-checked through the other; a sign-in made
+// through one holds on the other; a hundred players spread over both lose no write; and a key
+// rotation asked of both happens once.
+#include <atomic>
+#include <pqxx/pqxx>
+#include <thread>
+
+#include "server/auth/key_ring.h"
+#include "server/db/db_fixture.h"
+#include "server/db/stream_reader.h"
+#include "server/support/coin_writers.h"
+#include "server/support/sign_in_client.h"
+
+namespace lapdash::server::db {
+namespace {
+
+using lapdash::testing::CoinWriter;
+using lapdash::testing::ServerProcess;
+using lapdash::testing::StoreKind;
+using nlohmann::json;
+
+class SharedStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(store_.Make(StoreKind::Postgres, error)) << error;
+    std::ofstream(folder_.Path() / "admin.key") << kAdmin << "\n";
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> args = {"--admin-key-file", (folder_.Path() / "admin.key").string(),
+                                       "--threads", "128"};
+      const auto storeArgs = store_.Args();
+      args.insert(args.end(), storeArgs.begin(), storeArgs.end());
+      // Each instance has a data folder of its own (its advert files and its lock).
+      servers_[i] = ServerProcess::Start(folder_.Path() / ("data" + std::to_string(i)), args, error);
+      ASSERT_TRUE(servers_[i]) << error;
+    }
+    keys_ = store_.Keys("session", {}, error);
+    ASSERT_TRUE(keys_) << error;
+  }
+
+  std::string Token(const std::string& uid) const {
+    return auth::MintSessionToken(*keys_, {uid, "Player " + uid, uid + "@example.com"},
+                                  "lapdash-game", auth::UnixNow(), 3600);
+  }
+  httplib::Client Client(int i) const {
+    httplib::Client client(servers_[i]->Host(), servers_[i]->Port());
+    client.set_read_timeout(10, 0);
+    return client;
+  }
+  static std::string At(const std::string& path, const std::string& token) {
+    return path + ".json?auth=" + token;
+  }
+
+  lapdash::testing::TempFolder folder_{"shared"};
+  lapdash::testing::TestStore store_;
+  std::unique_ptr<ServerProcess> servers_[2];
+  std::unique_ptr<auth::KeyRing> keys_;
+};
+
+TEST_F(SharedStore, AWriteThroughOneIsReadStreamedAndEtagCheckedThroughTheOther) {
+  const std::string token = Token("ann");
+  StreamReader stream(servers_[1]->Host(), servers_[1]->Port(), At("/USERS/ann", token));
+  ASSERT_TRUE(stream.WaitFor(1));
+  EXPECT_EQ(stream.Events()[0].data, json({{"path", "/"}, {"data", nullptr}}));
+
+  auto a = Client(0);
+  auto b = Client(1);
+  auto put = a.Put(At("/USERS/ann/coin", token), "5", "application/json");
+  ASSERT_TRUE(put && put->status == 200);
+  const std::string etagFive = put->get_header_value("ETag");
+  auto read = b.Get(At("/USERS/ann/coin", token));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->body, "5");
+  EXPECT_EQ(read->get_header_value("ETag"), etagFive);
+  ASSERT_TRUE(stream.WaitFor(2));
+  EXPECT_EQ(stream.Events()[1].name, "put");
+  EXPECT_EQ(stream.Events()[1].data, json({{"path", "/coin"}, {"data", 5}}));
+
+  // A change through one instance makes the other refuse a write on the older ETag.
+  ASSERT_EQ(a.Put(At("/USERS/ann/coin", token), "6", "application/json")->status, 200);
+  const httplib::Headers stale = {{"If-Match", etagFive}};
+  auto refused = b.Put(At("/USERS/ann/coin", token), stale, "9", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 412);
+  EXPECT_EQ(refused->body, "6");
+  const httplib::Headers current = {{"If-Match", refused->get_header_value("ETag")}};
+  EXPECT_EQ(b.Put(At("/USERS/ann/coin", token), current, "9", "application/json")->status, 200);
+  EXPECT_EQ(Body(a.Get(At("/USERS/ann/coin", token))), 9);
+
+  // A merge through the other instance reaches the stream as a merge.
+  ASSERT_EQ(a.Patch(At("/USERS/ann", token), R"({"rD":"2027-01-04"})", "application/json")->status,
+            200);
+  ASSERT_TRUE(stream.WaitFor(5));
+  const auto events = stream.Events();
+  EXPECT_EQ(events[2].data, json({{"path", "/coin"}, {"data", 6}}));
+  EXPECT_EQ(events[3].data, json({{"path", "/coin"}, {"data", 9}}));
+  EXPECT_EQ(events[4].name, "patch");
+  EXPECT_EQ(events[4].data, json({{"path", "/"}, {"data", {{"rD", "2027-01-04"}}}}));
+}
+
+TEST_F(SharedStore, ASignInThroughOneHoldsOnTheOther) {
+  const auto& a = *servers_[0];
+  const auto& b = *servers_[1];
+  const auto signedIn = lapdash::testing::SignIn(a.Host(), a.Port(), "Bo", "bo@example.com");
+  ASSERT_TRUE(signedIn.ok) << signedIn.error;
+  // The ID token from one opens the player's record on the other.
+  auto client = Client(1);
+  auto put = client.Put(At("/USERS/" + signedIn.uid + "/coin", signedIn.idToken), "3",
+                        "application/json");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 200) << put->body;
+  // The refresh token from one is swapped on the other, and spent on both.
+  const auto body = json{{"grant_type", "refresh_token"}, {"refresh_token", signedIn.refreshToken}};
+  const auto refreshed = lapdash::testing::PostJson(b.Host(), b.Port(), "/auth/v1/token", body.dump());
+  ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+  EXPECT_EQ(json::parse(refreshed.body)["user_id"], signedIn.uid);
+  const auto again = lapdash::testing::PostJson(a.Host(), a.Port(), "/auth/v1/token", body.dump());
+  EXPECT_EQ(again.status, 400) << again.body;
+  // The same account signs in through the other instance as the same user.
+  const auto second = lapdash::testing::SignIn(b.Host(), b.Port(), "Bo", "bo@example.com");
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(second.uid, signedIn.uid);
+}
+
+TEST_F(SharedStore, AHundredPlayersOverBothInstancesLoseNothing) {
+  constexpr int kPlayers = 100;
+  constexpr int kWritesEach = 100;
+  std::vector<CoinWriter> halves[2];
+  for (int i = 0; i < kPlayers; ++i) {
+    CoinWriter w;
+    w.uid = "player" + std::to_string(i);
+    w.token = Token(w.uid);
+    halves[i % 2].push_back(std::move(w));
+  }
+  std::atomic<std::int64_t> acked{0};
+  std::thread other([&] {
+    lapdash::testing::RunCoinWriters(servers_[1]->Host(), servers_[1]->Port(), halves[1],
+                                     kWritesEach, acked);
+  });
+  lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0],
+                                   kWritesEach, acked);
+  other.join();
+  EXPECT_EQ(acked.load(), kPlayers * kWritesEach);
+  for (int side = 0; side < 2; ++side) {
+    // Read back through the instance the player did not write through.
+    auto client = Client(1 - side);
+    for (const auto& w : halves[side]) {
+      EXPECT_EQ(w.failures, 0) << w.uid << ": " << w.lastError;
+      EXPECT_EQ(Body(client.Get(At("/USERS/" + w.uid + "/coin", w.token))), kWritesEach) << w.uid;
+    }
+  }
+}
+
+TEST_F(SharedStore, AKeyRotationAskedOfEveryInstanceHappensOnce) {
+  std::string error;
+  auto first = store_.Keys("provider", {}, error);
+  ASSERT_TRUE(first) << error;
+  auto second = store_.Keys("provider", {}, error);
+  ASSERT_TRUE(second) << error;
+  const std::string before = first->CurrentKeyId();
+  ASSERT_EQ(second->CurrentKeyId(), before);
+  // Both find the key old at once; one makes the new key, the other takes it.
+  bool rotated[2] = {false, false};
+  std::thread other([&] {
+    std::string why;
+    rotated[1] = second->Rotate(why);
+  });
+  rotated[0] = first->Rotate(error);
+  other.join();
+  ASSERT_TRUE(rotated[0] && rotated[1]) << error;
+  EXPECT_NE(first->CurrentKeyId(), before);
+  EXPECT_EQ(first->CurrentKeyId(), second->CurrentKeyId());
+  pqxx::connection connection(store_.Uri());
+  pqxx::nontransaction work(connection);
+  const auto rows = work.exec("SELECT number FROM signing_keys WHERE ring = 'provider' ORDER BY 1");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0].as<int>(), 2);
+  // A token signed by the new key is good on a ring that has not looked since it opened.
+  auto late = store_.Keys("provider", {}, error);
+  ASSERT_TRUE(late) << error;
+  json claims;
+  EXPECT_TRUE(late->Verify(first->Sign({{"sub", "x"}}), claims, error)) << error;
+  EXPECT_TRUE(second->Verify(first->Sign({{"sub", "x"}}), claims, error)) << error;
+}
+
+}  // namespace
+}  // namespace lapdash::server::db
