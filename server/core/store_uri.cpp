@@ -79,13 +79,16 @@ bool CheckStoreUri(std::string_view text, std::string& error) {
     error = "--store: the URI is longer than 4096 characters";
     return false;
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  // Control characters first, so that the URI shown in any later error is one clean line.
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c == 0x7f) {
-      error = "--store " + MaskStoreUri(text) + ": control characters or spaces in the URI";
+      error = "--store: control characters or spaces in the URI";
       return false;
     }
-    if (c == '%' && (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2]))) {
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2]))) {
       error = "--store " + MaskStoreUri(text) + ": an incomplete percent escape";
       return false;
     }

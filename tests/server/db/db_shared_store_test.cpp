@@ -123,6 +123,17 @@ TEST_F(SharedStore, ASignInThroughOneHoldsOnTheOther) {
   EXPECT_EQ(second.uid, signedIn.uid);
 }
 
+TEST_F(SharedStore, EachInstanceLogsItsStoreMaskedAndNeverThePassword) {
+  auto client = Client(0);
+  ASSERT_EQ(client.Get(At("/USERS/cy", Token("cy")))->status, 200);
+  for (const auto& server : servers_) {
+    EXPECT_TRUE(server->WaitForLine("lapdash-server store postgresql://lapdash@127.0.0.1:"));
+    EXPECT_TRUE(server->WaitForLine("password=***"));
+    for (const auto& line : server->Lines())
+      EXPECT_EQ(line.find(store_.Password()), std::string::npos) << line;
+  }
+}
+
 TEST_F(SharedStore, AHundredPlayersOverBothInstancesLoseNothing) {
   constexpr int kPlayers = 100;
   constexpr int kWritesEach = 100;

@@ -30,6 +30,7 @@ class TestStore {
   bool IsPostgres() const { return kind_ == StoreKind::Postgres; }
   // The server's arguments for it: none, or --store URI --store-password-file FILE.
   std::vector<std::string> Args() const;
+  const std::string& Password() const { return password_; }
   // The URI with its password, for the test's own connections; empty for SQLite.
   std::string Uri() const;
   // The server's key ring ("provider" or "session"): its rows in the store, or its folder
