@@ -85,6 +85,10 @@ std::unique_ptr<AuthService> AuthService::Open(const ServerConfig& config, std::
     state.users = UserStore::Open(config.dataDir / "auth" / "users.sqlite", error);
   }
   if (!state.users) return nullptr;
+  if (UsesPostgres(config)) {
+    auto used = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!used || !state.usedProviderTokens.UseStore(std::move(used), error)) return nullptr;
+  }
   state.clientId = config.clientId;
   state.idTokenSeconds = config.idTokenSeconds;
   return service;

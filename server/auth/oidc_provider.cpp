@@ -53,6 +53,10 @@ std::unique_ptr<OidcProvider> OidcProvider::Open(const ServerConfig& config, std
   }
   provider->pending_ =
       std::make_unique<AuthorizationStore>(kAuthorizationRequestSeconds, config.authCodeSeconds);
+  if (UsesPostgres(config)) {
+    auto pending = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!pending || !provider->pending_->UseStore(std::move(pending), error)) return nullptr;
+  }
   return provider;
 }
 

@@ -6,6 +6,7 @@
 #include <pqxx/pqxx>
 #include <thread>
 
+#include "server/auth/form.h"
 #include "server/auth/key_ring.h"
 #include "server/db/db_fixture.h"
 #include "server/db/stream_reader.h"
@@ -28,10 +29,12 @@ class SharedStore : public ::testing::Test {
     std::ofstream(folder_.Path() / "admin.key") << kAdmin << "\n";
     for (int i = 0; i < 2; ++i) {
       std::vector<std::string> args = {"--admin-key-file", (folder_.Path() / "admin.key").string(),
-                                       "--threads", "128"};
+                                       "--threads", "128", "--public-url",
+                                       "http://game.lapdash.test"};
       const auto storeArgs = store_.Args();
       args.insert(args.end(), storeArgs.begin(), storeArgs.end());
-      // Each instance has a data folder of its own (its advert files and its lock).
+      // Each instance has a data folder of its own (its advert files and its lock); all answer
+      // to the one address the balancer is reached by, the issuer of their sign-in tokens.
       servers_[i] = ServerProcess::Start(folder_.Path() / ("data" + std::to_string(i)), args, error);
       ASSERT_TRUE(servers_[i]) << error;
     }
@@ -121,6 +124,39 @@ TEST_F(SharedStore, ASignInThroughOneHoldsOnTheOther) {
   const auto second = lapdash::testing::SignIn(b.Host(), b.Port(), "Bo", "bo@example.com");
   ASSERT_TRUE(second.ok) << second.error;
   EXPECT_EQ(second.uid, signedIn.uid);
+}
+
+TEST_F(SharedStore, ASignInMayHopBetweenInstancesAtEveryStepAndEachSecretIsSpentOnce) {
+  using namespace lapdash::testing;
+  const auto& a = *servers_[0];
+  const auto& b = *servers_[1];
+  const AuthorizeRequest request = MakeAuthorizeRequest();
+  const StepAnswer page = GetAuthorize(a.Host(), a.Port(), request);
+  ASSERT_EQ(page.status, 200) << page.body;
+  const std::string form = auth::FormText({{"request", RequestIdOf(page.body)},
+                                           {"account", "new"},
+                                           {"name", "Hop"},
+                                           {"email", "hop@example.com"},
+                                           {"consent", "allow"}});
+  const StepAnswer allowed = PostAuthorize(b.Host(), b.Port(), form);
+  ASSERT_EQ(allowed.status, 302) << allowed.body;
+  // The page's request answered once: the same form again, on either instance, is refused.
+  EXPECT_NE(PostAuthorize(a.Host(), a.Port(), form).status, 302);
+  const std::string code = QueryParameter(allowed.location, "code");
+  ASSERT_FALSE(code.empty()) << allowed.location;
+  const StepAnswer token =
+      PostToken(a.Host(), a.Port(), code, request.redirectUri, request.clientId,
+                request.codeVerifier);
+  ASSERT_EQ(token.status, 200) << token.body;
+  EXPECT_NE(PostToken(b.Host(), b.Port(), code, request.redirectUri, request.clientId,
+                      request.codeVerifier)
+                .status,
+            200);
+  const std::string idToken = json::parse(token.body).value("id_token", "");
+  const SignInResult session = SignInWithIdp(b.Host(), b.Port(), idToken, request.nonce);
+  ASSERT_TRUE(session.ok) << session.error;
+  // The provider's ID token turns into one session only, whichever instance sees it again.
+  EXPECT_FALSE(SignInWithIdp(a.Host(), a.Port(), idToken, request.nonce).ok);
 }
 
 TEST_F(SharedStore, EachInstanceLogsItsStoreMaskedAndNeverThePassword) {
