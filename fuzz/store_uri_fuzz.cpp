@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lapdash::server;
   const std::string text(reinterpret_cast<const char*>(data), size);
   constexpr const char* kSecret = "Zq9SecretPw";
+  // Bytes that hold the password themselves may show it again: nothing to tell then.
+  if (text.find(kSecret) != std::string::npos) return 0;
   // The fuzzer's bytes as a whole URI, and with a known password in its user part.
   for (const std::string& uri : {text, "postgresql://u:" + std::string(kSecret) + "@" + text}) {
     std::string error;
@@ -20,18 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (error.empty() || error.size() > 1024 || error.find('\n') != std::string::npos) {
         std::abort();
       }
-      if (uri != text && error.find(kSecret) != std::string::npos) std::abort();
+      if (error.find(kSecret) != std::string::npos) std::abort();
     }
     const std::string masked = MaskStoreUri(uri);
-    if (uri != text && masked.find(kSecret) != std::string::npos &&
-        text.find(kSecret) == std::string::npos) {
-      std::abort();
-    }
+    if (masked.find(kSecret) != std::string::npos) std::abort();
     const std::string added = WithStorePassword(uri, kSecret);
-    if (MaskStoreUri(added).find(kSecret) != std::string::npos &&
-        uri.find(kSecret) == std::string::npos) {
-      std::abort();
-    }
+    if (MaskStoreUri(added).find(kSecret) != std::string::npos) std::abort();
   }
   return 0;
 }
