@@ -20,6 +20,13 @@ std::size_t AfterScheme(std::string_view text) {
   return std::string_view::npos;
 }
 
+// The URI as an error line shows it: masked, and cut short.
+std::string Shown(std::string_view text) {
+  std::string shown = MaskStoreUri(text);
+  if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
+  return shown;
+}
+
 bool IsHex(char c) {
   return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -89,7 +96,7 @@ bool CheckStoreUri(std::string_view text, std::string& error) {
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2]))) {
-      error = "--store " + MaskStoreUri(text) + ": an incomplete percent escape";
+      error = "--store " + Shown(text) + ": an incomplete percent escape";
       return false;
     }
   }

@@ -67,7 +67,7 @@ struct TreeStore::Connection {
   std::unique_ptr<Statement> deleteOne;
   std::unique_ptr<Statement> insert;
   std::unique_ptr<Statement> change;
-  std::unique_ptr<Statement> notify;
+  std::unique_ptr<Statement> deleteAncestors;  // PostgreSQL only
   std::unique_ptr<Statement> newest;  // readers', made on first use
   std::chrono::steady_clock::time_point lastPrune;
 };
@@ -132,11 +132,14 @@ std::unique_ptr<TreeStore> TreeStore::Open(Connect connect, std::string where,
   bool ok = statements->select.Ok() && statements->deleteRange->Ok() &&
             statements->deleteOne->Ok() && statements->insert->Ok();
   if (postgres) {
+    // One round trip each: the change and its notice; a leaf's ancestors all at once.
     statements->change = std::make_unique<Statement>(
-        writer, "INSERT INTO changes (kind, path, data) VALUES (?1, ?2, ?3) RETURNING seq");
-    statements->notify =
-        std::make_unique<Statement>(writer, "SELECT pg_notify('lapdash_tree', ?1)");
-    ok = ok && statements->change->Ok() && statements->notify->Ok();
+        writer,
+        "WITH c AS (INSERT INTO changes (kind, path, data) VALUES (?1, ?2, ?3) RETURNING seq) "
+        "SELECT pg_notify('lapdash_tree', seq::text || ' ' || ?4) FROM c");
+    statements->deleteAncestors =
+        std::make_unique<Statement>(writer, "DELETE FROM nodes WHERE path = ANY(?1::text[])");
+    ok = ok && statements->change->Ok() && statements->deleteAncestors->Ok();
   }
   if (!ok) {
     error = store->where_ + ": cannot prepare the tree's statements (" + writer.LastError() + ")";
@@ -222,7 +225,24 @@ bool TreeStore::WriterPut(const Path& path, const json& stored, std::string& err
   if (ok && !stored.is_null()) {
     // An ancestor that was a leaf becomes an object holding this value.
     Path ancestor;
-    for (std::size_t i = 0; ok && i < path.size(); ++i) {
+    if (s.deleteAncestors && !path.empty()) {
+      std::string keys = "{";
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        keys += i ? ",\"" : "\"";
+        for (const char c : RowKey(ancestor)) {
+          if (c == '"' || c == '\\') keys += '\\';
+          keys += c;
+        }
+        keys += '"';
+        ancestor.push_back(path[i]);
+      }
+      keys += '}';
+      s.deleteAncestors->Reset();
+      s.deleteAncestors->Bind(1, keys);
+      ok = s.deleteAncestors->Run();
+      s.deleteAncestors->Reset();
+    }
+    for (std::size_t i = 0; ok && !s.deleteAncestors && i < path.size(); ++i) {
       s.deleteOne->Reset();
       s.deleteOne->Bind(1, RowKey(ancestor));
       ok = s.deleteOne->Run();
@@ -259,25 +279,19 @@ bool TreeStore::NewestChange(std::int64_t& seq, std::string& error) {
 bool TreeStore::WriterRecordChange(const char* kind, const Path& path, const json& data,
                                    std::string& error) {
   Connection& s = *writerStatements_;
+  // The notice is small (the sequence and the path, cut short): readers fetch the change.
+  std::string shown = PathText(path);
+  if (shown.size() > 1000) {
+    std::size_t end = 1000;
+    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+      --end;
+    shown.resize(end);
+  }
   s.change->Reset();
   s.change->Bind(1, std::string_view(kind)).Bind(2, json(path).dump()).Bind(3, data.dump());
-  bool ok = s.change->Step();
-  const std::string seq = ok ? s.change->Text(0) : std::string();
+  s.change->Bind(4, shown);
+  bool ok = s.change->Run();
   s.change->Reset();
-  if (ok) {
-    // The notice is small (the sequence and the path, cut short): readers fetch the change.
-    std::string payload = seq + " " + PathText(path);
-    if (payload.size() > 1000) {
-      std::size_t end = 1000;
-      while (end > 0 && (static_cast<unsigned char>(payload[end]) & 0xC0) == 0x80)
-        --end;
-      payload.resize(end);
-    }
-    s.notify->Reset();
-    s.notify->Bind(1, payload);
-    ok = s.notify->Run();
-    s.notify->Reset();
-  }
   const auto now = std::chrono::steady_clock::now();
   if (ok && now - s.lastPrune > std::chrono::minutes(1)) {
     s.lastPrune = now;

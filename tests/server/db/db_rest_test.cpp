@@ -176,6 +176,26 @@ TEST_P(DbRest, DataOutlivesARestart) {
   EXPECT_EQ(std::filesystem::exists(Data() / "db" / "tree.sqlite"), !store_.IsPostgres());
 }
 
+TEST_P(DbRest, ALeafGivesWayToChildrenWrittenBelowIt) {
+  auto client = Client();
+  // Keys with quotes, backslashes and commas, written percent-encoded in the path.
+  const struct {
+    std::string key;
+    std::string encoded;
+  } keys[] = {{"plain", "plain"}, {"q\"u,o{te}", "q%22u%2Co%7Bte%7D"}, {"b\\s", "b%5Cs"}};
+  for (const auto& k : keys) {
+    const std::string at = "/CONSTANTS/" + k.encoded;
+    ASSERT_EQ(client.Put(Admin(at), "1", "application/json")->status, 200) << k.key;
+    ASSERT_EQ(client.Put(Admin(at + "/deep/x"), "2", "application/json")->status, 200) << k.key;
+    EXPECT_EQ(Body(client.Get(Admin(at))), json::parse(R"({"deep":{"x":2}})")) << k.key;
+    // And an object gives way to a leaf written over it.
+    ASSERT_EQ(client.Put(Admin(at), "3", "application/json")->status, 200) << k.key;
+    EXPECT_EQ(Body(client.Get(Admin(at + "/deep"))), json()) << k.key;
+  }
+  EXPECT_EQ(Body(client.Get(Admin("/CONSTANTS"))),
+            json({{"plain", 3}, {"q\"u,o{te}", 3}, {"b\\s", 3}}));
+}
+
 TEST_P(DbRest, OtherPathsAreLeftToTheOtherServices) {
   auto client = Client();
   auto answer = client.Get("/CONSTANTS/x.jsonp");
