@@ -74,11 +74,11 @@ bool Parse(int argc, char** argv, Options& o) {
   }
   const bool modeOk =
       o.mode == "all" || o.mode == "reads" || o.mode == "writes" || o.mode == "durability";
-  const bool storeOk = o.store == "sqlite" || o.store == "postgres" || o.store == "postgres2" ||
-                       o.store == "every";
+  const bool storeOk =
+      o.store == "sqlite" || o.store == "postgres" || o.store == "postgres2" || o.store == "every";
   return modeOk && storeOk && (o.store == "sqlite" || (o.url.empty() && o.mode != "durability")) &&
-         o.users > 0 && o.threads > 0 && o.seconds > 0 &&
-         o.url.empty() == o.data.empty() && !(o.mode == "durability" && !o.url.empty());
+         o.users > 0 && o.threads > 0 && o.seconds > 0 && o.url.empty() == o.data.empty() &&
+         !(o.mode == "durability" && !o.url.empty());
 }
 
 struct Target {
@@ -100,8 +100,8 @@ std::vector<Player> MintPlayers(const Target& t, int count) {
   std::unique_ptr<auth::KeyRing> keys;
   if (t.storeUri.empty()) {
     keys = auth::KeyRing::Open(auth::SessionKeyFolder(t.data), error);
-  } else if (auto db = lapdash::server::Postgres::Open(t.storeUri,
-                                                        lapdash::server::StoreLock::Keys, error)) {
+  } else if (auto db = lapdash::server::Postgres::Open(t.storeUri, lapdash::server::StoreLock::Keys,
+                                                       error)) {
     keys = auth::KeyRing::Open(std::move(db), "session", error);
   }
   if (!keys) {
@@ -129,9 +129,9 @@ double Measure(const Target& t, int threads, double seconds, Step step, long& fa
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < threads; ++i) {
     workers.emplace_back([&, i] {
-      const auto& instance =
-          t.instances.empty() ? std::pair(t.host, t.port)
-                              : t.instances[static_cast<std::size_t>(i) % t.instances.size()];
+      const auto& instance = t.instances.empty()
+                                 ? std::pair(t.host, t.port)
+                                 : t.instances[static_cast<std::size_t>(i) % t.instances.size()];
       httplib::Client client(instance.first, instance.second);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
@@ -346,8 +346,7 @@ int main(int argc, char** argv) {
       const int count = store == "postgres2" ? 2 : 1;
       for (int i = 0; i < count; ++i) {
         Target one;
-        servers.push_back(
-            StartServer(folder / (store + std::to_string(i)), one, extra));
+        servers.push_back(StartServer(folder / (store + std::to_string(i)), one, extra));
         t.instances.emplace_back(one.host, one.port);
         if (i == 0) {
           t.host = one.host;

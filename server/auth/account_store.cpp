@@ -10,7 +10,7 @@ AccountStore::AccountStore(std::unique_ptr<SqlConnection> db) : db_(std::move(db
 AccountStore::~AccountStore() = default;
 
 std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& file,
-                                         std::string& error) {
+                                                 std::string& error) {
   std::unique_ptr<SqlConnection> db = Sqlite::Open(file, error);
   if (!db) return nullptr;
   auto store = Open(std::move(db), error);
@@ -18,7 +18,8 @@ std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& fi
   return store;
 }
 
-std::unique_ptr<AccountStore> AccountStore::Open(std::unique_ptr<SqlConnection> db, std::string& error) {
+std::unique_ptr<AccountStore> AccountStore::Open(std::unique_ptr<SqlConnection> db,
+                                                 std::string& error) {
   std::string why;
   // PostgreSQL has no rowid: a serial column keeps the order of making instead.
   const bool sqlite = db->Kind() == SqlConnection::Engine::Sqlite;

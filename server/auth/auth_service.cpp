@@ -71,9 +71,8 @@ AuthService::~AuthService() = default;
 std::unique_ptr<AuthService> AuthService::Open(const ServerConfig& config, std::string& error) {
   std::unique_ptr<AuthService> service(new AuthService());
   State& state = *service->state_;
-  state.sessionKeys = UsesPostgres(config)
-                          ? OpenStoreKeyRing(config, "session", error)
-                          : KeyRing::Open(SessionKeyFolder(config.dataDir), error);
+  state.sessionKeys = UsesPostgres(config) ? OpenStoreKeyRing(config, "session", error)
+                                           : KeyRing::Open(SessionKeyFolder(config.dataDir), error);
   if (!state.sessionKeys) return nullptr;
   state.provider = OidcProvider::Open(config, error);
   if (!state.provider) return nullptr;

@@ -22,8 +22,8 @@ const char* const kPendingSignInsSchema =
 namespace {
 
 nlohmann::json RequestJson(const AuthorizationRequest& r) {
-  return {{"client", r.clientId},   {"redirect", r.redirectUri},     {"state", r.state},
-          {"nonce", r.nonce},       {"challenge", r.codeChallenge}, {"scope", r.scope}};
+  return {{"client", r.clientId}, {"redirect", r.redirectUri},    {"state", r.state},
+          {"nonce", r.nonce},     {"challenge", r.codeChallenge}, {"scope", r.scope}};
 }
 
 std::optional<AuthorizationRequest> RequestFrom(const nlohmann::json& j) {

@@ -195,7 +195,8 @@ bool InsertKey(SqlConnection& db, const std::string& ring, std::int64_t number,
     return false;
   }
   Statement insert(db, "INSERT INTO signing_keys(ring, number, pem, created) VALUES(?, ?, ?, ?)");
-  insert.Bind(1, ring).Bind(2, number).Bind(3, pem).Bind(4, static_cast<std::int64_t>(time(nullptr)));
+  insert.Bind(1, ring).Bind(2, number).Bind(3, pem).Bind(4,
+                                                         static_cast<std::int64_t>(time(nullptr)));
   if (!insert.Run()) {
     error = "the " + ring + " keys cannot be written (" + insert.Error() + ")";
     return false;
@@ -242,8 +243,8 @@ std::unique_ptr<KeyRing> KeyRing::Open(const std::filesystem::path& folder, std:
   return std::unique_ptr<KeyRing>(new KeyRing(folder, std::move(keys)));
 }
 
-std::unique_ptr<KeyRing> KeyRing::Open(std::unique_ptr<SqlConnection> db,
-                                       const std::string& ring, std::string& error) {
+std::unique_ptr<KeyRing> KeyRing::Open(std::unique_ptr<SqlConnection> db, const std::string& ring,
+                                       std::string& error) {
   std::string why;
   if (!db->SetUp(kKeySchema, why)) {
     error = "cannot set up the signing keys (" + why + ")";
@@ -356,7 +357,8 @@ bool KeyRing::RotateInStore(std::string& error) {
       if (ok) ok = transaction.Commit(&error);
     }
     if (!ok) {
-      if (error.empty()) error = "the " + ring_ + " keys cannot be written (" + db_->LastError() + ")";
+      if (error.empty())
+        error = "the " + ring_ + " keys cannot be written (" + db_->LastError() + ")";
       return false;
     }
   }

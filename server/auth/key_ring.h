@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@
 namespace lapdash::server {
 class SqlConnection;
 struct ServerConfig;
-}
+}  // namespace lapdash::server
 
 namespace lapdash::server::auth {
 

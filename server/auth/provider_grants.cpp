@@ -10,7 +10,7 @@ ProviderGrants::ProviderGrants(std::unique_ptr<SqlConnection> db) : db_(std::mov
 ProviderGrants::~ProviderGrants() = default;
 
 std::unique_ptr<ProviderGrants> ProviderGrants::Open(const std::filesystem::path& file,
-                                         std::string& error) {
+                                                     std::string& error) {
   std::unique_ptr<SqlConnection> db = Sqlite::Open(file, error);
   if (!db) return nullptr;
   auto store = Open(std::move(db), error);
@@ -18,14 +18,15 @@ std::unique_ptr<ProviderGrants> ProviderGrants::Open(const std::filesystem::path
   return store;
 }
 
-std::unique_ptr<ProviderGrants> ProviderGrants::Open(std::unique_ptr<SqlConnection> db, std::string& error) {
+std::unique_ptr<ProviderGrants> ProviderGrants::Open(std::unique_ptr<SqlConnection> db,
+                                                     std::string& error) {
   std::string why;
   if (!db->SetUp("CREATE TABLE IF NOT EXISTS grants("
-                " hash TEXT PRIMARY KEY, account TEXT NOT NULL, client TEXT NOT NULL,"
-                " nonce TEXT NOT NULL, scope TEXT NOT NULL, family TEXT NOT NULL,"
-                " created INTEGER NOT NULL, expires INTEGER NOT NULL,"
-                " revoked INTEGER NOT NULL DEFAULT 0);"
-                "CREATE INDEX IF NOT EXISTS grants_family ON grants(family);",
+                 " hash TEXT PRIMARY KEY, account TEXT NOT NULL, client TEXT NOT NULL,"
+                 " nonce TEXT NOT NULL, scope TEXT NOT NULL, family TEXT NOT NULL,"
+                 " created INTEGER NOT NULL, expires INTEGER NOT NULL,"
+                 " revoked INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX IF NOT EXISTS grants_family ON grants(family);",
                  why)) {
     error = "cannot set up the provider's refresh tokens (" + why + ")";
     return nullptr;

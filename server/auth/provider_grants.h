@@ -36,7 +36,8 @@ class ProviderGrants {
   static std::unique_ptr<ProviderGrants> Open(const std::filesystem::path& file,
                                               std::string& error);
   // The same on a connection of any engine (the tables made when missing).
-  static std::unique_ptr<ProviderGrants> Open(std::unique_ptr<SqlConnection> db, std::string& error);
+  static std::unique_ptr<ProviderGrants> Open(std::unique_ptr<SqlConnection> db,
+                                              std::string& error);
   ~ProviderGrants();
 
   // A new refresh token of a new family for grant; none on a storage error.

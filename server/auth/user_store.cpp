@@ -30,8 +30,7 @@ std::string RandomUserId() {
 UserStore::UserStore(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
 UserStore::~UserStore() = default;
 
-std::unique_ptr<UserStore> UserStore::Open(const std::filesystem::path& file,
-                                         std::string& error) {
+std::unique_ptr<UserStore> UserStore::Open(const std::filesystem::path& file, std::string& error) {
   std::unique_ptr<SqlConnection> db = Sqlite::Open(file, error);
   if (!db) return nullptr;
   auto store = Open(std::move(db), error);
@@ -42,14 +41,14 @@ std::unique_ptr<UserStore> UserStore::Open(const std::filesystem::path& file,
 std::unique_ptr<UserStore> UserStore::Open(std::unique_ptr<SqlConnection> db, std::string& error) {
   std::string why;
   if (!db->SetUp("CREATE TABLE IF NOT EXISTS users("
-                " uid TEXT PRIMARY KEY, provider TEXT NOT NULL, subject TEXT NOT NULL,"
-                " name TEXT NOT NULL, email TEXT NOT NULL, created INTEGER NOT NULL,"
-                " UNIQUE(provider, subject));"
-                "CREATE TABLE IF NOT EXISTS refresh_tokens("
-                " hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES users(uid),"
-                " family TEXT NOT NULL, created INTEGER NOT NULL, expires INTEGER NOT NULL,"
-                " revoked INTEGER NOT NULL DEFAULT 0);"
-                "CREATE INDEX IF NOT EXISTS refresh_tokens_family ON refresh_tokens(family);",
+                 " uid TEXT PRIMARY KEY, provider TEXT NOT NULL, subject TEXT NOT NULL,"
+                 " name TEXT NOT NULL, email TEXT NOT NULL, created INTEGER NOT NULL,"
+                 " UNIQUE(provider, subject));"
+                 "CREATE TABLE IF NOT EXISTS refresh_tokens("
+                 " hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES users(uid),"
+                 " family TEXT NOT NULL, created INTEGER NOT NULL, expires INTEGER NOT NULL,"
+                 " revoked INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX IF NOT EXISTS refresh_tokens_family ON refresh_tokens(family);",
                  why)) {
     error = "cannot set up the users (" + why + ")";
     return nullptr;

@@ -29,8 +29,7 @@ class Postgres : public SqlConnection {
  public:
   // Connects to uri (a libpq connection URI). Null with error set to one line when it cannot;
   // the line never holds the password.
-  static std::unique_ptr<Postgres> Open(const std::string& uri, StoreLock lock,
-                                        std::string& error);
+  static std::unique_ptr<Postgres> Open(const std::string& uri, StoreLock lock, std::string& error);
   ~Postgres() override;
   Postgres(const Postgres&) = delete;
   Postgres& operator=(const Postgres&) = delete;

@@ -27,9 +27,7 @@ class Sqlite : public SqlConnection {
   std::string LastError() const override;
   std::unique_ptr<SqlCursor> Prepare(std::string_view sql) override;
   bool BeginWrite(std::string* error = nullptr) override { return Exec("BEGIN IMMEDIATE", error); }
-  bool SetUp(std::string_view schema, std::string& error) override {
-    return Exec(schema, &error);
-  }
+  bool SetUp(std::string_view schema, std::string& error) override { return Exec(schema, &error); }
   sqlite3* Handle() const { return db_; }
 
  private:

@@ -39,8 +39,8 @@ std::string MaskStoreUri(std::string_view text) {
   std::string out(text.substr(0, start));
   // The user part ends at the last '@' before the path; its password follows the first ':'.
   const std::size_t pathAt = text.find_first_of("/?", start);
-  const std::string_view authority =
-      text.substr(start, pathAt == std::string_view::npos ? std::string_view::npos : pathAt - start);
+  const std::string_view authority = text.substr(
+      start, pathAt == std::string_view::npos ? std::string_view::npos : pathAt - start);
   const std::size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {
     const std::string_view user = authority.substr(0, at);

@@ -57,7 +57,7 @@ struct Database::State {
   std::unique_ptr<TreeStore> store;
   std::unique_ptr<CallerCheck> callers;
   std::unique_ptr<EventHub> events;
-  std::unique_ptr<ChangeFeed> feed;  // PostgreSQL only: every instance's writes, to events
+  std::unique_ptr<ChangeFeed> feed;    // PostgreSQL only: every instance's writes, to events
   std::unique_ptr<WriteQueue> writes;  // last: its thread stops before the rest goes
   std::unique_ptr<RestParts> parts;
 };

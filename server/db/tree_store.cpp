@@ -1,8 +1,7 @@
 #include "server/db/tree_store.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "server/core/sqlite.h"
 
@@ -22,7 +21,8 @@ constexpr const char* kPostgresSchema =
     "CREATE TABLE IF NOT EXISTS changes (seq BIGSERIAL PRIMARY KEY, kind TEXT NOT NULL,"
     " path TEXT NOT NULL, data TEXT NOT NULL, at TIMESTAMPTZ NOT NULL DEFAULT now());";
 // How long a change stays for instances that reconnect to the feed.
-constexpr const char* kPruneChanges = "DELETE FROM changes WHERE at < now() - interval '10 minutes'";
+constexpr const char* kPruneChanges =
+    "DELETE FROM changes WHERE at < now() - interval '10 minutes'";
 
 // The end of the range of row keys under key: its last '/' raised to the next byte, '0'.
 std::string RangeEnd(const std::string& key) {
@@ -68,7 +68,7 @@ struct TreeStore::Connection {
   std::unique_ptr<Statement> insert;
   std::unique_ptr<Statement> change;
   std::unique_ptr<Statement> deleteAncestors;  // PostgreSQL only
-  std::unique_ptr<Statement> newest;  // readers', made on first use
+  std::unique_ptr<Statement> newest;           // readers', made on first use
   std::chrono::steady_clock::time_point lastPrune;
 };
 
@@ -106,8 +106,7 @@ std::unique_ptr<TreeStore> TreeStore::Open(const std::filesystem::path& file, st
       file.string(), error);
 }
 
-std::unique_ptr<TreeStore> TreeStore::Open(Connect connect, std::string where,
-                                           std::string& error) {
+std::unique_ptr<TreeStore> TreeStore::Open(Connect connect, std::string where, std::string& error) {
   std::unique_ptr<TreeStore> store(new TreeStore());
   store->connect_ = std::move(connect);
   store->writer_ = store->connect_(error);

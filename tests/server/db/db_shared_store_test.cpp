@@ -29,13 +29,14 @@ class SharedStore : public ::testing::Test {
     std::ofstream(folder_.Path() / "admin.key") << kAdmin << "\n";
     for (int i = 0; i < 2; ++i) {
       std::vector<std::string> args = {"--admin-key-file", (folder_.Path() / "admin.key").string(),
-                                       "--threads", "128", "--public-url",
-                                       "http://game.lapdash.test"};
+                                       "--threads",        "128",
+                                       "--public-url",     "http://game.lapdash.test"};
       const auto storeArgs = store_.Args();
       args.insert(args.end(), storeArgs.begin(), storeArgs.end());
       // Each instance has a data folder of its own (its advert files and its lock); all answer
       // to the one address the balancer is reached by, the issuer of their sign-in tokens.
-      servers_[i] = ServerProcess::Start(folder_.Path() / ("data" + std::to_string(i)), args, error);
+      servers_[i] =
+          ServerProcess::Start(folder_.Path() / ("data" + std::to_string(i)), args, error);
       ASSERT_TRUE(servers_[i]) << error;
     }
     keys_ = store_.Keys("session", {}, error);
@@ -109,13 +110,14 @@ TEST_F(SharedStore, ASignInThroughOneHoldsOnTheOther) {
   ASSERT_TRUE(signedIn.ok) << signedIn.error;
   // The ID token from one opens the player's record on the other.
   auto client = Client(1);
-  auto put = client.Put(At("/USERS/" + signedIn.uid + "/coin", signedIn.idToken), "3",
-                        "application/json");
+  auto put =
+      client.Put(At("/USERS/" + signedIn.uid + "/coin", signedIn.idToken), "3", "application/json");
   ASSERT_TRUE(put);
   EXPECT_EQ(put->status, 200) << put->body;
   // The refresh token from one is swapped on the other, and spent on both.
   const auto body = json{{"grant_type", "refresh_token"}, {"refresh_token", signedIn.refreshToken}};
-  const auto refreshed = lapdash::testing::PostJson(b.Host(), b.Port(), "/auth/v1/token", body.dump());
+  const auto refreshed =
+      lapdash::testing::PostJson(b.Host(), b.Port(), "/auth/v1/token", body.dump());
   ASSERT_EQ(refreshed.status, 200) << refreshed.body;
   EXPECT_EQ(json::parse(refreshed.body)["user_id"], signedIn.uid);
   const auto again = lapdash::testing::PostJson(a.Host(), a.Port(), "/auth/v1/token", body.dump());
@@ -144,9 +146,8 @@ TEST_F(SharedStore, ASignInMayHopBetweenInstancesAtEveryStepAndEachSecretIsSpent
   EXPECT_NE(PostAuthorize(a.Host(), a.Port(), form).status, 302);
   const std::string code = QueryParameter(allowed.location, "code");
   ASSERT_FALSE(code.empty()) << allowed.location;
-  const StepAnswer token =
-      PostToken(a.Host(), a.Port(), code, request.redirectUri, request.clientId,
-                request.codeVerifier);
+  const StepAnswer token = PostToken(a.Host(), a.Port(), code, request.redirectUri,
+                                     request.clientId, request.codeVerifier);
   ASSERT_EQ(token.status, 200) << token.body;
   EXPECT_NE(PostToken(b.Host(), b.Port(), code, request.redirectUri, request.clientId,
                       request.codeVerifier)
@@ -185,8 +186,8 @@ TEST_F(SharedStore, AHundredPlayersOverBothInstancesLoseNothing) {
     lapdash::testing::RunCoinWriters(servers_[1]->Host(), servers_[1]->Port(), halves[1],
                                      kWritesEach, acked);
   });
-  lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0],
-                                   kWritesEach, acked);
+  lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0], kWritesEach,
+                                   acked);
   other.join();
   EXPECT_EQ(acked.load(), kPlayers * kWritesEach);
   for (int side = 0; side < 2; ++side) {

@@ -84,7 +84,8 @@ class StreamReader {
       if (end == std::string::npos) end = text.size();
       const std::string line = text.substr(start, end - start);
       if (line.rfind("event: ", 0) == 0) e.name = line.substr(7);
-      if (line.rfind("data: ", 0) == 0) e.data = nlohmann::json::parse(line.substr(6), nullptr, false);
+      if (line.rfind("data: ", 0) == 0)
+        e.data = nlohmann::json::parse(line.substr(6), nullptr, false);
       start = end + 1;
     }
     events_.push_back(std::move(e));

@@ -109,7 +109,9 @@ TEST_F(StoreOptions, TheStoreComesFromTheFlagAFileOrTheEnvironmentWithThePasswor
       {{"--store", uri}, nullptr, nullptr, uri},
       {{"--store-file", uriFile}, nullptr, nullptr, uri},
       {{}, uri.c_str(), nullptr, uri},
-      {{"--store", uri, "--store-password-file", passwordFile}, nullptr, nullptr,
+      {{"--store", uri, "--store-password-file", passwordFile},
+       nullptr,
+       nullptr,
        uri + "?password=pa%20ss"},
       {{"--store", uri}, nullptr, "from-env", uri + "?password=from-env"},
   };
@@ -133,8 +135,7 @@ TEST_F(StoreOptions, ABadStoreIsOneLineThatKeepsThePasswordOut) {
       {{"--store", "http://u:hunter2@h/db"}, "expected a postgresql:// connection URI"},
       {{"--store", "postgresql://h/db", "--store-file", Write("uri", "postgresql://h/db")},
        "do not go together"},
-      {{"--store", "postgresql://h/db", "--store-password-file", Write("empty", "\n")},
-       "is empty"},
+      {{"--store", "postgresql://h/db", "--store-password-file", Write("empty", "\n")}, "is empty"},
       {{"--store-password-file", Write("password", "hunter2")}, "needs a PostgreSQL store"},
   };
   for (const auto& c : cases) {

@@ -144,10 +144,9 @@ std::unique_ptr<PostgresProcess> PostgresProcess::Start(bool durable, std::strin
   pg->password_ = server::RandomToken(18);
   pg->passwordFile_ = pg->folder_ / "password";
   std::ofstream(pg->passwordFile_) << pg->password_ << "\n";
-  std::filesystem::permissions(pg->passwordFile_,
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::others_read);
+  std::filesystem::permissions(pg->passwordFile_, std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::others_read);
   if (Run({(bin / "initdb").string(), "-D", data.string(), "-U", kUser, "--pwfile",
            pg->passwordFile_.string(), "--auth=scram-sha-256", "-E", "UTF8", "--locale=C.UTF-8",
            "--no-sync"},
