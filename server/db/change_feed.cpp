@@ -84,7 +84,7 @@ struct ChangeFeed::State {
     while (!stopping) {
       try {
         if (!connection || !connection->is_open()) Connect();
-        connection->await_notification(0, 200 * 1000);
+        connection->await_notification(0, 50 * 1000);
         const auto now = std::chrono::steady_clock::now();
         if (heard.exchange(false) || now - lastLook >= std::chrono::seconds(1)) {
           lastLook = now;

@@ -8,6 +8,7 @@
 #include "server/core/postgres.h"
 #include "server/core/store_uri.h"
 #include "server/host/options.h"
+#include "server/support/server_process.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::server {
@@ -145,6 +146,24 @@ TEST_F(StoreOptions, ABadStoreIsOneLineThatKeepsThePasswordOut) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
   }
+}
+
+TEST_F(StoreOptions, AStoreThatCannotBeReachedStopsTheStartInOneLineWithoutThePassword) {
+  // Port 1 on the loopback: nothing listens there.
+  const std::string password = Write("password", "hunter2-secret\n");
+  std::string error;
+  auto server = lapdash::testing::ServerProcess::Start(
+      folder_.Path() / "data",
+      {"--store", "postgresql://game@127.0.0.1:1/lapdash?connect_timeout=5",
+       "--store-password-file", password},
+      error);
+  ASSERT_FALSE(server);
+  EXPECT_NE(error.find("lapdash-server store postgresql://game@127.0.0.1:1/lapdash?"
+                       "connect_timeout=5&password=***"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
+  EXPECT_EQ(error.find("hunter2-secret"), std::string::npos) << error;
 }
 
 }  // namespace
