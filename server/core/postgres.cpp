@@ -11,6 +11,8 @@ namespace lapdash::server {
 
 namespace {
 
+constexpr const char* kLost = "the connection to the store was lost inside a transaction";
+
 // libpq's messages end in a line break and may run over several lines: one line is kept.
 std::string OneLine(std::string text) {
   for (char& c : text) {
@@ -59,40 +61,84 @@ std::string PostgresParameters(std::string_view sql) {
 }
 
 struct Postgres::Impl {
+  std::string uri;
   std::unique_ptr<pqxx::connection> connection;
   std::int64_t lockKey = 0;
   std::string lastError;
-  std::map<std::string, std::string> prepared;  // SQL text -> statement name
+  std::map<std::string, std::string> prepared;  // SQL text -> statement name, this connection's
+  bool inTransaction = false;
+  // The connection dropped inside a transaction: everything but ROLLBACK fails until then, so
+  // that a COMMIT on the new connection cannot seem to keep writes the old one lost.
+  bool lostTransaction = false;
+
+  // The statement's name on this connection, prepared on first use.
+  const std::string& Prepared(const std::string& text) {
+    auto it = prepared.find(text);
+    if (it == prepared.end()) {
+      const std::string name = "lapdash_" + std::to_string(prepared.size() + 1);
+      connection->prepare(name, text);
+      it = prepared.emplace(text, name).first;
+    }
+    return it->second;
+  }
+
+  // Runs work, and once more on a new connection when the old one was found dropped (the
+  // server restarted or failed over) outside a transaction; inside one the transaction is lost
+  // anyway, and the caller's rollback and retry decide.
+  template <typename Work>
+  void WithConnection(Work work) {
+    // A connection lost while the server was away is made again here (or this throws again).
+    if (!connection) Reconnect();
+    try {
+      work();
+    } catch (const pqxx::broken_connection&) {
+      if (inTransaction) {
+        inTransaction = false;
+        lostTransaction = true;
+        Reconnect();
+        throw;
+      }
+      Reconnect();
+      work();
+    }
+  }
+
+  // Throws, leaving no connection, while the server cannot be reached.
+  void Reconnect() {
+    prepared.clear();
+    connection.reset();
+    connection = std::make_unique<pqxx::connection>(uri);
+  }
 };
 
 namespace {
 
 class PostgresCursor : public SqlCursor {
  public:
-  PostgresCursor(Postgres::Impl& db, std::string_view sql) : db_(db) {
-    const std::string text = PostgresParameters(sql);
-    auto it = db_.prepared.find(text);
-    if (it == db_.prepared.end()) {
-      const std::string name = "lapdash_" + std::to_string(db_.prepared.size() + 1);
-      try {
-        db_.connection->prepare(name, text);
-      } catch (const std::exception& e) {
-        db_.lastError = OneLine(e.what());
-        failed_ = true;
-        return;
-      }
-      it = db_.prepared.emplace(text, name).first;
+  PostgresCursor(Postgres::Impl& db, std::string_view sql)
+      : db_(db), text_(PostgresParameters(sql)) {
+    // Prepared now so that a statement that does not compile says so at once.
+    try {
+      db_.WithConnection([&] { db_.Prepared(text_); });
+      ok_ = true;
+    } catch (const std::exception& e) {
+      db_.lastError = OneLine(e.what());
+      failed_ = true;
     }
-    name_ = it->second;
   }
 
-  bool Ok() const override { return !name_.empty(); }
+  bool Ok() const override { return ok_; }
   void Bind(int index, std::string_view text) override { Slot(index) = std::string(text); }
   void Bind(int index, std::int64_t value) override { Slot(index) = std::to_string(value); }
   void BindNull(int index) override { Slot(index).reset(); }
 
   bool Step() override {
-    if (name_.empty()) return false;
+    if (!ok_) return false;
+    if (!ran_ && db_.lostTransaction) {
+      db_.lastError = kLost;
+      failed_ = true;
+      ran_ = true;
+    }
     if (!ran_) {
       ran_ = true;
       std::vector<const char*> values;
@@ -100,8 +146,11 @@ class PostgresCursor : public SqlCursor {
       for (const auto& p : params_)
         values.push_back(p ? p->c_str() : nullptr);
       try {
-        pqxx::nontransaction work(*db_.connection);
-        result_ = work.exec_prepared(name_, pqxx::prepare::make_dynamic_params(values));
+        db_.WithConnection([&] {
+          const std::string& name = db_.Prepared(text_);
+          pqxx::nontransaction work(*db_.connection);
+          result_ = work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
+        });
       } catch (const std::exception& e) {
         db_.lastError = OneLine(e.what());
         failed_ = true;
@@ -118,7 +167,7 @@ class PostgresCursor : public SqlCursor {
     params_.clear();
     result_.clear();
     ran_ = false;
-    failed_ = name_.empty();
+    failed_ = !ok_;
     row_ = -1;
   }
   std::string Text(int column) const override {
@@ -144,7 +193,8 @@ class PostgresCursor : public SqlCursor {
   }
 
   Postgres::Impl& db_;
-  std::string name_;
+  std::string text_;
+  bool ok_ = false;
   std::vector<std::optional<std::string>> params_;
   pqxx::result result_;
   bool ran_ = false;
@@ -161,6 +211,7 @@ std::unique_ptr<Postgres> Postgres::Open(const std::string& uri, StoreLock lock,
                                          std::string& error) {
   auto impl = std::make_unique<Impl>();
   impl->lockKey = static_cast<std::int64_t>(lock);
+  impl->uri = uri;
   try {
     impl->connection = std::make_unique<pqxx::connection>(uri);
   } catch (const std::exception& e) {
@@ -171,13 +222,28 @@ std::unique_ptr<Postgres> Postgres::Open(const std::string& uri, StoreLock lock,
 }
 
 bool Postgres::Exec(std::string_view sql, std::string* error) {
+  if (impl_->lostTransaction) {
+    if (sql == "ROLLBACK") {
+      impl_->lostTransaction = false;
+      return true;
+    }
+    impl_->lastError = kLost;
+    if (error) *error = impl_->lastError;
+    return false;
+  }
   try {
-    pqxx::nontransaction work(*impl_->connection);
-    work.exec(std::string(sql));
+    impl_->WithConnection([&] {
+      pqxx::nontransaction work(*impl_->connection);
+      work.exec(std::string(sql));
+    });
+    // The transaction's state, for whether a dropped connection may be tried again.
+    if (sql == "BEGIN") impl_->inTransaction = true;
+    if (sql == "COMMIT" || sql == "ROLLBACK") impl_->inTransaction = false;
     return true;
   } catch (const std::exception& e) {
     impl_->lastError = OneLine(e.what());
     if (error) *error = impl_->lastError;
+    if (sql == "COMMIT" || sql == "ROLLBACK") impl_->inTransaction = false;
     return false;
   }
 }
@@ -214,10 +280,6 @@ bool Postgres::SetUp(std::string_view sqliteSchema, std::string& error) {
   if (Exec(sql, &error)) return true;
   Exec("ROLLBACK");
   return false;
-}
-
-pqxx::connection_base& Postgres::Raw() {
-  return *impl_->connection;
 }
 
 }  // namespace lapdash::server

@@ -11,10 +11,6 @@
 
 #include "server/core/sql.h"
 
-namespace pqxx {
-class connection_base;
-}
-
 namespace lapdash::server {
 
 // The advisory locks the stores take, one per store, the same numbers in every instance.
@@ -44,7 +40,6 @@ class Postgres : public SqlConnection {
   // 64-bit) and WITHOUT ROWID goes.
   bool SetUp(std::string_view schema, std::string& error) override;
 
-  pqxx::connection_base& Raw();
   struct Impl;
 
  private:

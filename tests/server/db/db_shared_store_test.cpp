@@ -11,6 +11,7 @@
 #include "server/db/db_fixture.h"
 #include "server/db/stream_reader.h"
 #include "server/support/coin_writers.h"
+#include "server/support/postgres_process.h"
 #include "server/support/sign_in_client.h"
 
 namespace lapdash::server::db {
@@ -196,6 +197,86 @@ TEST_F(SharedStore, AHundredPlayersOverBothInstancesLoseNothing) {
     for (const auto& w : halves[side]) {
       EXPECT_EQ(w.failures, 0) << w.uid << ": " << w.lastError;
       EXPECT_EQ(Body(client.Get(At("/USERS/" + w.uid + "/coin", w.token))), kWritesEach) << w.uid;
+    }
+  }
+}
+
+TEST_F(SharedStore, TheInstancesComeBackWhenTheDatabaseRestarts) {
+  const std::string token = Token("dee");
+  auto a = Client(0);
+  auto b = Client(1);
+  ASSERT_EQ(a.Put(At("/USERS/dee/coin", token), "1", "application/json")->status, 200);
+  StreamReader stream(servers_[1]->Host(), servers_[1]->Port(), At("/USERS/dee", token));
+  ASSERT_TRUE(stream.WaitFor(1));
+  std::string error;
+  auto* pg = lapdash::testing::PostgresProcess::Shared(error);
+  ASSERT_TRUE(pg) << error;
+  ASSERT_TRUE(pg->Restart(error)) << error;
+  // A request on a dropped connection may fail (500, never acknowledged); within a few
+  // seconds each instance writes and reads again.
+  int status = 0;
+  for (int i = 0; i < 50 && status != 200; ++i) {
+    auto put = a.Put(At("/USERS/dee/coin", token), "2", "application/json");
+    status = put ? put->status : 0;
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(status, 200);
+  json read;
+  for (int i = 0; i < 50 && read != json(2); ++i) {
+    read = Body(b.Get(At("/USERS/dee/coin", token)));
+    if (read != json(2)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(read, 2);
+  // The stream opened before the restart hears the write made after it.
+  ASSERT_TRUE(stream.WaitFor(2, std::chrono::seconds(10)));
+  EXPECT_EQ(stream.Events()[1].data, json({{"path", "/coin"}, {"data", 2}}));
+  // Sign-in works again too.
+  const auto signedIn =
+      lapdash::testing::SignIn(servers_[1]->Host(), servers_[1]->Port(), "Dee", "dee@example.com");
+  EXPECT_TRUE(signedIn.ok) << signedIn.error;
+}
+
+TEST_F(SharedStore, ADatabaseRestartUnderLoadLosesNoAcknowledgedWrite) {
+  constexpr int kPlayers = 40;
+  constexpr int kWritesEach = 200;
+  std::vector<CoinWriter> halves[2];
+  for (int i = 0; i < kPlayers; ++i) {
+    CoinWriter w;
+    w.uid = "crash" + std::to_string(i);
+    w.token = Token(w.uid);
+    halves[i % 2].push_back(std::move(w));
+  }
+  std::string error;
+  auto* pg = lapdash::testing::PostgresProcess::Shared(error);
+  ASSERT_TRUE(pg) << error;
+  std::atomic<std::int64_t> acked{0};
+  bool restarted = false;
+  std::thread restarter([&] {
+    while (acked.load() < kPlayers * kWritesEach / 3)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    restarted = pg->Restart(error);
+  });
+  std::thread other([&] {
+    lapdash::testing::RunCoinWriters(servers_[1]->Host(), servers_[1]->Port(), halves[1],
+                                     kWritesEach, acked);
+  });
+  lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0], kWritesEach,
+                                   acked);
+  other.join();
+  restarter.join();
+  ASSERT_TRUE(restarted) << error;
+  ASSERT_LT(acked.load(), kPlayers * kWritesEach) << "the database restarted too late";
+  auto client = Client(0);
+  for (const auto& half : halves) {
+    for (const auto& w : half) {
+      json coin;
+      for (int i = 0; i < 50 && !coin.is_number(); ++i) {
+        coin = Body(client.Get(At("/USERS/" + w.uid + "/coin", w.token)));
+        if (!coin.is_number()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ASSERT_TRUE(coin.is_number()) << w.uid << " (acknowledged " << w.lastAcked << ")";
+      EXPECT_GE(coin.get<std::int64_t>(), w.lastAcked) << w.uid << " lost an acknowledged write";
+      EXPECT_LE(coin.get<std::int64_t>(), w.lastSent) << w.uid;
     }
   }
 }

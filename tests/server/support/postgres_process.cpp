@@ -165,11 +165,27 @@ std::unique_ptr<PostgresProcess> PostgresProcess::Start(bool durable, std::strin
     if (Run({(bin / "pg_ctl").string(), "start", "-w", "-t", "30", "-D", data.string(), "-l",
              (pg->folder_ / "server.log").string(), "-o", options},
             log) == 0) {
+      pg->options_ = options;
       return pg;
     }
   }
   error = "PostgreSQL did not start: " + LastLines(pg->folder_ / "server.log");
   return nullptr;
+}
+
+bool PostgresProcess::Restart(std::string& error) {
+  const auto bin = BinFolder();
+  const auto data = folder_ / "data";
+  const auto log = folder_ / "log.txt";
+  if (Run({(bin / "pg_ctl").string(), "stop", "-w", "-D", data.string(), "-m", "immediate"}, log) !=
+          0 ||
+      Run({(bin / "pg_ctl").string(), "start", "-w", "-t", "30", "-D", data.string(), "-l",
+           (folder_ / "server.log").string(), "-o", options_},
+          log) != 0) {
+    error = "PostgreSQL did not restart: " + LastLines(folder_ / "server.log");
+    return false;
+  }
+  return true;
 }
 
 PostgresProcess::~PostgresProcess() {

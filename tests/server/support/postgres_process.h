@@ -31,6 +31,9 @@ class PostgresProcess {
   // 127.0.0.1:PORT/NAME"), or empty with error set.
   std::string NewDatabase(std::string& error);
   // A file holding the password (for --store-password-file).
+  // Stops the server at once (every connection dropped, as when its machine fails over) and
+  // starts it again on the same port and data; false with error set when it does not come back.
+  bool Restart(std::string& error);
   const std::filesystem::path& PasswordFile() const { return passwordFile_; }
   const std::string& Password() const { return password_; }
   int Port() const { return port_; }
@@ -43,6 +46,7 @@ class PostgresProcess {
   std::filesystem::path passwordFile_;
   std::string password_;
   int port_ = 0;
+  std::string options_;   // the server's settings, for a restart
   int watcherPipe_ = -1;  // the write end; closing it tells the watcher to clean up
   long watcherPid_ = -1;
   int databases_ = 0;
