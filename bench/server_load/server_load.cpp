@@ -102,7 +102,7 @@ std::vector<Player> MintPlayers(const Target& t, int count) {
     keys = auth::KeyRing::Open(auth::SessionKeyFolder(t.data), error);
   } else if (auto db = lapdash::server::Postgres::Open(t.storeUri, lapdash::server::StoreLock::Keys,
                                                        error)) {
-    keys = auth::KeyRing::Open(std::move(db), "session", error);
+    keys = auth::KeyRing::Open(std::move(db), "session", "", error);
   }
   if (!keys) {
     std::fprintf(stderr, "server_load: %s\n", error.c_str());

@@ -159,10 +159,17 @@ constexpr const char* kKeySchema =
     "CREATE TABLE IF NOT EXISTS signing_keys(ring TEXT NOT NULL, number INTEGER NOT NULL,"
     " pem TEXT NOT NULL, created INTEGER NOT NULL, PRIMARY KEY(ring, number));";
 
-std::string PemText(EVP_PKEY* key) {
+// The key as PEM: PKCS#8 encrypted with AES-256 under passphrase when one is given.
+std::string PemText(EVP_PKEY* key, const std::string& passphrase) {
   BIO* bio = BIO_new(BIO_s_mem());
   std::string text;
-  if (bio && PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
+  void* pass = passphrase.empty() ? nullptr : const_cast<char*>(passphrase.c_str());
+  const bool written =
+      bio && (passphrase.empty()
+                  ? PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr)
+                  : PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), nullptr, 0, nullptr,
+                                                  pass)) == 1;
+  if (written) {
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio, &data);
     if (size > 0) text.assign(data, static_cast<std::size_t>(size));
@@ -171,9 +178,17 @@ std::string PemText(EVP_PKEY* key) {
   return text;
 }
 
-Pkey PemKey(const std::string& text) {
+// A passphrase callback that never asks: no passphrase given means none is tried.
+int NoPassphrase(char*, int, int, void*) {
+  return -1;
+}
+
+Pkey PemKey(const std::string& text, const std::string& passphrase) {
   BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-  Pkey pkey(bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr);
+  void* pass = passphrase.empty() ? nullptr : const_cast<char*>(passphrase.c_str());
+  Pkey pkey(
+      bio ? PEM_read_bio_PrivateKey(bio, nullptr, passphrase.empty() ? NoPassphrase : nullptr, pass)
+          : nullptr);
   BIO_free(bio);
   if (pkey && EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_RSA) pkey.reset();
   return pkey;
@@ -187,9 +202,9 @@ std::int64_t SteadyMs() {
 
 // Adds a new key as number to ring in the open transaction.
 bool InsertKey(SqlConnection& db, const std::string& ring, std::int64_t number,
-               std::string& error) {
+               const std::string& passphrase, std::string& error) {
   Pkey pkey(EVP_RSA_gen(kKeyBits));
-  const std::string pem = pkey ? PemText(pkey.get()) : std::string();
+  const std::string pem = pkey ? PemText(pkey.get(), passphrase) : std::string();
   if (pem.empty()) {
     error = "cannot make an RSA key";
     return false;
@@ -244,7 +259,7 @@ std::unique_ptr<KeyRing> KeyRing::Open(const std::filesystem::path& folder, std:
 }
 
 std::unique_ptr<KeyRing> KeyRing::Open(std::unique_ptr<SqlConnection> db, const std::string& ring,
-                                       std::string& error) {
+                                       const std::string& passphrase, std::string& error) {
   std::string why;
   if (!db->SetUp(kKeySchema, why)) {
     error = "cannot set up the signing keys (" + why + ")";
@@ -253,6 +268,7 @@ std::unique_ptr<KeyRing> KeyRing::Open(std::unique_ptr<SqlConnection> db, const 
   std::unique_ptr<KeyRing> out(new KeyRing({}, {}));
   out->db_ = std::move(db);
   out->ring_ = ring;
+  out->passphrase_ = passphrase;
   std::vector<std::unique_ptr<Key>> keys;
   if (!out->LoadFromStore(keys, error)) return nullptr;
   if (keys.empty()) {
@@ -260,7 +276,8 @@ std::unique_ptr<KeyRing> KeyRing::Open(std::unique_ptr<SqlConnection> db, const 
     Transaction transaction(*out->db_);
     bool ok = transaction.Began();
     const std::int64_t newest = ok ? NewestNumber(*out->db_, ring, ok) : 0;
-    if (ok && newest == 0 && !InsertKey(*out->db_, ring, 1, error)) return nullptr;
+    if (ok && newest == 0 && !InsertKey(*out->db_, ring, 1, out->passphrase_, error))
+      return nullptr;
     if (!ok || !transaction.Commit(&why)) {
       error = "the " + ring + " keys cannot be written (" + out->db_->LastError() + ")";
       return nullptr;
@@ -280,7 +297,7 @@ std::unique_ptr<KeyRing> OpenStoreKeyRing(const ServerConfig& config, const std:
                                           std::string& error) {
   auto db = Postgres::Open(config.store, StoreLock::Keys, error);
   if (!db) return nullptr;
-  return KeyRing::Open(std::move(db), ring, error);
+  return KeyRing::Open(std::move(db), ring, config.keyPassphrase, error);
 }
 
 bool KeyRing::LoadFromStore(std::vector<std::unique_ptr<Key>>& keys, std::string& error) const {
@@ -291,10 +308,14 @@ bool KeyRing::LoadFromStore(std::vector<std::unique_ptr<Key>>& keys, std::string
   rows.Bind(1, ring_);
   keys.clear();
   while (rows.Step()) {
-    Pkey pkey = PemKey(rows.Text(1));
+    const std::string pem = rows.Text(1);
+    Pkey pkey = PemKey(pem, passphrase_);
     if (!pkey) {
-      error = "the " + ring_ + " key " + std::to_string(rows.Int(0)) +
-              " in the store is not an RSA private key in PEM form";
+      const bool encrypted = pem.find("ENCRYPTED") != std::string::npos;
+      error = "the " + ring_ + " key " + std::to_string(rows.Int(0)) + " in the store " +
+              (encrypted ? (passphrase_.empty() ? "is encrypted: give the key passphrase"
+                                                : "does not open with the key passphrase given")
+                         : "is not an RSA private key in PEM form");
       return false;
     }
     auto key = MakeKey(std::move(pkey), {});
@@ -348,7 +369,7 @@ bool KeyRing::RotateInStore(std::string& error) {
     const std::int64_t newest = ok ? NewestNumber(*db_, ring_, ok) : 0;
     if (ok && newest == mine) {
       // Nobody rotated before this instance: it makes the key and drops those before the last.
-      ok = InsertKey(*db_, ring_, newest + 1, error);
+      ok = InsertKey(*db_, ring_, newest + 1, passphrase_, error);
       if (ok) {
         Statement prune(*db_, "DELETE FROM signing_keys WHERE ring = ? AND number < ?");
         prune.Bind(1, ring_).Bind(2, newest);

@@ -30,9 +30,10 @@ class KeyRing {
   static std::unique_ptr<KeyRing> Open(const std::filesystem::path& folder, std::string& error);
   // Loads the ring named ring from db's signing_keys table, making the table and a first key
   // when there is none (one instance of several starting together makes it; the others load
-  // it). Null with error set to one line when the store fails.
+  // it). With a passphrase the keys are kept encrypted (PKCS#8, AES-256) and read with it.
+  // Null with error set to one line when the store fails or a key does not open.
   static std::unique_ptr<KeyRing> Open(std::unique_ptr<SqlConnection> db, const std::string& ring,
-                                       std::string& error);
+                                       const std::string& passphrase, std::string& error);
   ~KeyRing();
   KeyRing(const KeyRing&) = delete;
   KeyRing& operator=(const KeyRing&) = delete;
@@ -68,6 +69,7 @@ class KeyRing {
   // The shared store's side (null for a ring of files).
   std::unique_ptr<SqlConnection> db_;
   std::string ring_;
+  std::string passphrase_;
   mutable std::mutex dbMutex_;
   mutable std::int64_t lastCheck_ = 0;  // steady-clock milliseconds of the last Refresh
 };

@@ -138,6 +138,7 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
   std::string storeUri;
   std::string storeFile;
   std::string storePasswordFile;
+  std::string keyPassphraseFile;
   ServerConfig& config = out.config;
   app.add_option("--data", data, "the data folder (made when missing)")->required();
   app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)");
@@ -175,6 +176,10 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
                  "URI; default: SQLite files in the data folder)");
   app.add_option("--store-file", storeFile, "a file holding the --store URI (or LAPDASH_STORE)")
       ->check(CLI::ExistingFile);
+  app.add_option("--key-passphrase-file", keyPassphraseFile,
+                 "with --store: a file holding the passphrase the signing keys are encrypted "
+                 "with there (or LAPDASH_KEY_PASSPHRASE)")
+      ->check(CLI::ExistingFile);
   app.add_option("--store-password-file", storePasswordFile,
                  "a file holding the store's password (or LAPDASH_STORE_PASSWORD)")
       ->check(CLI::ExistingFile);
@@ -192,6 +197,21 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
   }
   if (!ParseListenAddress(listen, config.host, config.port, error)) return false;
   if (!ReadStore(storeUri, storeFile, storePasswordFile, config.store, error)) return false;
+  if (!keyPassphraseFile.empty()) {
+    if (!ReadSecretFile(keyPassphraseFile, "key passphrase", config.keyPassphrase, error)) {
+      return false;
+    }
+  } else if (const char* env = std::getenv("LAPDASH_KEY_PASSPHRASE"); env && *env) {
+    config.keyPassphrase = env;
+  }
+  if (!config.keyPassphrase.empty() && config.store.empty()) {
+    error = "a key passphrase needs a PostgreSQL store (--store)";
+    return false;
+  }
+  if (!config.keyPassphrase.empty() && config.keyPassphrase.size() < 16) {
+    error = "the key passphrase must be at least 16 characters";
+    return false;
+  }
   if (cert.empty() != key.empty()) {
     error = "--tls-cert and --tls-key go together";
     return false;

@@ -281,6 +281,41 @@ TEST_F(SharedStore, ADatabaseRestartUnderLoadLosesNoAcknowledgedWrite) {
   }
 }
 
+TEST(SharedStoreKeys, WithAPassphraseTheKeysAreStoredEncryptedAndOpenOnlyWithIt) {
+  lapdash::testing::TempFolder folder("shared_keys");
+  lapdash::testing::TestStore store;
+  std::string error;
+  ASSERT_TRUE(store.Make(StoreKind::Postgres, error)) << error;
+  const std::string passphrase = "a passphrase of the tests";
+  std::ofstream(folder.Path() / "passphrase") << passphrase << "\n";
+  auto args = store.Args();
+  args.insert(args.end(), {"--key-passphrase-file", (folder.Path() / "passphrase").string()});
+  auto server = ServerProcess::Start(folder.Path() / "data", args, error);
+  ASSERT_TRUE(server) << error;
+  const auto signedIn =
+      lapdash::testing::SignIn(server->Host(), server->Port(), "Kay", "kay@example.com");
+  ASSERT_TRUE(signedIn.ok) << signedIn.error;
+  const std::string rows = store.TableText("signing_keys");
+  EXPECT_NE(rows.find("BEGIN ENCRYPTED PRIVATE KEY"), std::string::npos) << rows.substr(0, 200);
+  EXPECT_EQ(rows.find("BEGIN PRIVATE KEY"), std::string::npos);
+  // Without the passphrase, or with another, the ring does not open; with it, the session
+  // token the server signed checks out.
+  EXPECT_FALSE(store.Keys("session", {}, error));
+  EXPECT_NE(error.find("is encrypted: give the key passphrase"), std::string::npos) << error;
+  store.SetKeyPassphrase("another passphrase, wrong");
+  EXPECT_FALSE(store.Keys("session", {}, error));
+  EXPECT_NE(error.find("does not open with the key passphrase"), std::string::npos) << error;
+  store.SetKeyPassphrase(passphrase);
+  auto keys = store.Keys("session", {}, error);
+  ASSERT_TRUE(keys) << error;
+  json claims;
+  EXPECT_TRUE(keys->Verify(signedIn.idToken, claims, error)) << error;
+  // A second instance without the passphrase refuses to start, saying why.
+  auto without = ServerProcess::Start(folder.Path() / "data2", store.Args(), error);
+  EXPECT_FALSE(without);
+  EXPECT_NE(error.find("is encrypted"), std::string::npos) << error;
+}
+
 TEST_F(SharedStore, AKeyRotationAskedOfEveryInstanceHappensOnce) {
   std::string error;
   auto first = store_.Keys("provider", {}, error);

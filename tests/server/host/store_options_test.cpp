@@ -138,6 +138,10 @@ TEST_F(StoreOptions, ABadStoreIsOneLineThatKeepsThePasswordOut) {
        "do not go together"},
       {{"--store", "postgresql://h/db", "--store-password-file", Write("empty", "\n")}, "is empty"},
       {{"--store-password-file", Write("password", "hunter2")}, "needs a PostgreSQL store"},
+      {{"--key-passphrase-file", Write("passphrase", "hunter2 is long enough")},
+       "a key passphrase needs a PostgreSQL store"},
+      {{"--store", "postgresql://h/db", "--key-passphrase-file", Write("short", "hunter2")},
+       "at least 16 characters"},
   };
   for (const auto& c : cases) {
     ServerArgs args;

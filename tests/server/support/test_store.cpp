@@ -43,7 +43,7 @@ std::unique_ptr<server::auth::KeyRing> TestStore::Keys(const std::string& ring,
   }
   auto db = server::Postgres::Open(Uri(), server::StoreLock::Keys, error);
   if (!db) return nullptr;
-  return server::auth::KeyRing::Open(std::move(db), ring, error);
+  return server::auth::KeyRing::Open(std::move(db), ring, keyPassphrase_, error);
 }
 
 std::string TestStore::TableText(const std::string& table) const {

@@ -38,6 +38,8 @@ class TestStore {
   std::unique_ptr<server::auth::KeyRing> Keys(const std::string& ring,
                                               const std::filesystem::path& dataDir,
                                               std::string& error) const;
+  // The passphrase the server was given for its keys (--key-passphrase-file), for Keys.
+  void SetKeyPassphrase(const std::string& passphrase) { keyPassphrase_ = passphrase; }
   // Every row of the table as text, joined (PostgreSQL only), to look for secrets in it.
   std::string TableText(const std::string& table) const;
 
@@ -46,6 +48,7 @@ class TestStore {
   std::string uri_;  // without the password
   std::filesystem::path passwordFile_;
   std::string password_;
+  std::string keyPassphrase_;
 };
 
 }  // namespace lapdash::testing
