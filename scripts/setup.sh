@@ -12,6 +12,7 @@ packages=(
   libbullet-dev libbox2d-dev
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev libtweeny-dev fonts-dejavu-core
   libcpp-httplib-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev
+  libpqxx-dev postgresql
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils desktop-file-utils
   chromium
   "$@"

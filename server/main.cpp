@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/core/store_uri.h"
 #include "server/host/options.h"
 #include "server/host/server.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  if (!args.config.store.empty()) {
+    std::printf("lapdash-server store %s\n", MaskStoreUri(args.config.store).c_str());
+    std::fflush(stdout);
+  }
   auto server = Server::Start(args.config, error);
   if (!server) {
     std::fprintf(stderr, "lapdash-server: %s\n", error.c_str());

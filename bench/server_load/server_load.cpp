@@ -1,8 +1,11 @@
 // server_load: load on the realtime database of lapdash-server.
 //   server_load [--mode all|reads|writes|durability] [--users N] [--threads T] [--seconds S]
-//               [--url http://HOST:PORT --data DIR]
-// Without --url it starts the lapdash-server this build made on a temporary data folder. Tokens
-// are minted with the server's session keys (DATA/keys/session), as the tests do.
+//               [--store sqlite|postgres|postgres2|every] [--url http://HOST:PORT --data DIR]
+// Without --url it starts the lapdash-server this build made on a temporary data folder: on
+// SQLite there (the default), on a PostgreSQL server it starts itself (durable: fsync on) with
+// one instance, or with two instances on that one database and the clients spread over both;
+// "every" measures the three in turn, side by side. Tokens are minted with the server's session
+// keys (DATA/keys/session, or the store's), as the tests do.
 //   reads:      GETs of each player's own record with their token, T keep-alive clients, S s
 //   writes:     PUTs of each player's own coin (each acknowledged only once durable), likewise
 //   durability: 100 players writing 100 coins each at once, read back; then again with the
@@ -20,7 +23,10 @@
 #include <vector>
 
 #include "server/auth/session_token.h"
+#include "server/core/postgres.h"
+#include "server/core/store_uri.h"
 #include "server/support/coin_writers.h"
+#include "server/support/postgres_process.h"
 #include "server/support/server_process.h"
 
 namespace {
@@ -36,6 +42,7 @@ struct Options {
   double seconds = 5;
   std::string url;
   std::string data;
+  std::string store = "sqlite";
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -56,6 +63,8 @@ bool Parse(int argc, char** argv, Options& o) {
         o.url = value;
       } else if (arg == "--data") {
         o.data = value;
+      } else if (arg == "--store") {
+        o.store = value;
       } else {
         return false;
       }
@@ -65,14 +74,20 @@ bool Parse(int argc, char** argv, Options& o) {
   }
   const bool modeOk =
       o.mode == "all" || o.mode == "reads" || o.mode == "writes" || o.mode == "durability";
-  return modeOk && o.users > 0 && o.threads > 0 && o.seconds > 0 &&
-         o.url.empty() == o.data.empty() && !(o.mode == "durability" && !o.url.empty());
+  const bool storeOk =
+      o.store == "sqlite" || o.store == "postgres" || o.store == "postgres2" || o.store == "every";
+  return modeOk && storeOk && (o.store == "sqlite" || (o.url.empty() && o.mode != "durability")) &&
+         o.users > 0 && o.threads > 0 && o.seconds > 0 && o.url.empty() == o.data.empty() &&
+         !(o.mode == "durability" && !o.url.empty());
 }
 
 struct Target {
   std::string host;
   int port = 0;
   std::filesystem::path data;
+  std::string storeUri;  // with its password; empty for SQLite
+  // Every instance serving the same data (host and port first); clients take them in turn.
+  std::vector<std::pair<std::string, int>> instances;
 };
 
 struct Player {
@@ -80,9 +95,15 @@ struct Player {
   std::string token;
 };
 
-std::vector<Player> MintPlayers(const std::filesystem::path& data, int count) {
+std::vector<Player> MintPlayers(const Target& t, int count) {
   std::string error;
-  auto keys = auth::KeyRing::Open(auth::SessionKeyFolder(data), error);
+  std::unique_ptr<auth::KeyRing> keys;
+  if (t.storeUri.empty()) {
+    keys = auth::KeyRing::Open(auth::SessionKeyFolder(t.data), error);
+  } else if (auto db = lapdash::server::Postgres::Open(t.storeUri, lapdash::server::StoreLock::Keys,
+                                                       error)) {
+    keys = auth::KeyRing::Open(std::move(db), "session", "", error);
+  }
   if (!keys) {
     std::fprintf(stderr, "server_load: %s\n", error.c_str());
     std::exit(1);
@@ -108,7 +129,10 @@ double Measure(const Target& t, int threads, double seconds, Step step, long& fa
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < threads; ++i) {
     workers.emplace_back([&, i] {
-      httplib::Client client(t.host, t.port);
+      const auto& instance = t.instances.empty()
+                                 ? std::pair(t.host, t.port)
+                                 : t.instances[static_cast<std::size_t>(i) % t.instances.size()];
+      httplib::Client client(instance.first, instance.second);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(30, 0);
@@ -156,9 +180,9 @@ int Reads(const Target& t, const Options& o, const std::vector<Player>& players)
       },
       failures);
   std::printf(
-      "reads:  %.0f authorised reads/s of a player's own record (%d clients, %zu players, "
+      "%-10s reads:  %.0f authorised reads/s of a player's own record (%d clients, %zu players, "
       "%.0f s, %ld failed)\n",
-      rate, o.threads, count, o.seconds, failures);
+      o.store.c_str(), rate, o.threads, count, o.seconds, failures);
   return failures == 0 ? 0 : 1;
 }
 
@@ -194,9 +218,9 @@ int Writes(const Target& t, const Options& o, const std::vector<Player>& players
     if (!answer || answer->body != std::to_string(last[i])) ++wrong;
   }
   std::printf(
-      "writes: %.0f durable writes/s of a player's own coin (%d clients, %zu players, "
+      "%-10s writes: %.0f durable writes/s of a player's own coin (%d clients, %zu players, "
       "%.0f s, %ld failed, %ld read back wrong)\n",
-      rate, o.threads, count, o.seconds, failures, wrong);
+      o.store.c_str(), rate, o.threads, count, o.seconds, failures, wrong);
   return failures == 0 && wrong == 0 ? 0 : 1;
 }
 
@@ -222,7 +246,7 @@ int Durability(const std::filesystem::path& folder) {
     const auto data = folder / (kill ? "killed" : "whole");
     Target t;
     auto server = StartServer(data, t, {"--threads", "128"});
-    const auto players = MintPlayers(data, kPlayers);
+    const auto players = MintPlayers(t, kPlayers);
     std::vector<CoinWriter> writers;
     for (const auto& p : players) {
       CoinWriter w;
@@ -271,7 +295,8 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: server_load [--mode all|reads|writes|durability] [--users N] "
-                 "[--threads T] [--seconds S] [--url http://HOST:PORT --data DIR]\n");
+                 "[--threads T] [--seconds S] [--store sqlite|postgres|postgres2|every] "
+                 "[--url http://HOST:PORT --data DIR]\n");
     return 2;
   }
   const auto folder =
@@ -280,25 +305,59 @@ int main(int argc, char** argv) {
   int status = 0;
   if (o.mode == "durability") {
     status = Durability(folder);
-  } else {
+  } else if (!o.url.empty()) {
     Target t;
-    std::unique_ptr<ServerProcess> server;
-    if (o.url.empty()) {
-      server = StartServer(folder / "data", t, {});
-    } else {
-      const auto scheme = o.url.find("://");
-      const auto colon = o.url.rfind(':');
-      if (scheme == std::string::npos || colon <= scheme) {
-        std::fprintf(stderr, "server_load: --url must be http://HOST:PORT\n");
-        return 2;
-      }
-      t.host = o.url.substr(scheme + 3, colon - scheme - 3);
-      t.port = std::stoi(o.url.substr(colon + 1));
-      t.data = o.data;
+    const auto scheme = o.url.find("://");
+    const auto colon = o.url.rfind(':');
+    if (scheme == std::string::npos || colon <= scheme) {
+      std::fprintf(stderr, "server_load: --url must be http://HOST:PORT\n");
+      return 2;
     }
-    const auto players = MintPlayers(t.data, o.users);
+    t.host = o.url.substr(scheme + 3, colon - scheme - 3);
+    t.port = std::stoi(o.url.substr(colon + 1));
+    t.data = o.data;
+    const auto players = MintPlayers(t, o.users);
     if (o.mode == "all" || o.mode == "reads") status |= Reads(t, o, players);
     if (o.mode == "all" || o.mode == "writes") status |= Writes(t, o, players);
+  } else {
+    const std::vector<std::string> stores =
+        o.store == "every" ? std::vector<std::string>{"sqlite", "postgres", "postgres2"}
+                           : std::vector<std::string>{o.store};
+    // One durable PostgreSQL server for the runs that want it, a new database for each.
+    std::unique_ptr<lapdash::testing::PostgresProcess> pg;
+    for (const auto& store : stores) {
+      Options run = o;
+      run.store = store;
+      Target t;
+      std::vector<std::string> extra = {"--threads", "128"};
+      if (store != "sqlite") {
+        std::string error;
+        if (!pg) pg = lapdash::testing::PostgresProcess::Start(true, error);
+        const std::string uri = pg ? pg->NewDatabase(error) : std::string();
+        if (uri.empty()) {
+          std::fprintf(stderr, "server_load: %s\n", error.c_str());
+          return 1;
+        }
+        t.storeUri = lapdash::server::WithStorePassword(uri, pg->Password());
+        extra.insert(extra.end(),
+                     {"--store", uri, "--store-password-file", pg->PasswordFile().string()});
+      }
+      std::vector<std::unique_ptr<ServerProcess>> servers;
+      const int count = store == "postgres2" ? 2 : 1;
+      for (int i = 0; i < count; ++i) {
+        Target one;
+        servers.push_back(StartServer(folder / (store + std::to_string(i)), one, extra));
+        t.instances.emplace_back(one.host, one.port);
+        if (i == 0) {
+          t.host = one.host;
+          t.port = one.port;
+          t.data = one.data;
+        }
+      }
+      const auto players = MintPlayers(t, o.users);
+      if (o.mode == "all" || o.mode == "reads") status |= Reads(t, run, players);
+      if (o.mode == "all" || o.mode == "writes") status |= Writes(t, run, players);
+    }
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -2,22 +2,35 @@
 
 #include "server/core/secret.h"
 #include "server/core/sqlite.h"
+#include "server/core/store.h"
 
 namespace lapdash::server::auth {
 
-AccountStore::AccountStore(std::unique_ptr<Sqlite> db) : db_(std::move(db)) {}
+AccountStore::AccountStore(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
 AccountStore::~AccountStore() = default;
 
 std::unique_ptr<AccountStore> AccountStore::Open(const std::filesystem::path& file,
                                                  std::string& error) {
-  auto db = Sqlite::Open(file, error);
+  std::unique_ptr<SqlConnection> db = Sqlite::Open(file, error);
   if (!db) return nullptr;
+  auto store = Open(std::move(db), error);
+  if (!store) error = file.string() + ": " + error;
+  return store;
+}
+
+std::unique_ptr<AccountStore> AccountStore::Open(std::unique_ptr<SqlConnection> db,
+                                                 std::string& error) {
   std::string why;
-  if (!db->Exec("CREATE TABLE IF NOT EXISTS accounts("
-                " id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL UNIQUE,"
-                " created INTEGER NOT NULL);",
-                &why)) {
-    error = file.string() + ": cannot set up the accounts (" + why + ")";
+  // PostgreSQL has no rowid: a serial column keeps the order of making instead.
+  const bool sqlite = db->Kind() == SqlConnection::Engine::Sqlite;
+  if (!db->SetUp(sqlite ? "CREATE TABLE IF NOT EXISTS accounts("
+                          " id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL UNIQUE,"
+                          " created INTEGER NOT NULL);"
+                        : "CREATE TABLE IF NOT EXISTS accounts("
+                          " id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL UNIQUE,"
+                          " created INTEGER NOT NULL, added BIGSERIAL);",
+                 why)) {
+    error = "cannot set up the accounts (" + why + ")";
     return nullptr;
   }
   return std::unique_ptr<AccountStore>(new AccountStore(std::move(db)));
@@ -28,8 +41,11 @@ std::vector<Account> AccountStore::List(std::size_t limit, std::size_t& total) {
   Statement count(*db_, "SELECT COUNT(*) FROM accounts");
   total = count.Step() ? static_cast<std::size_t>(count.Int(0)) : 0;
   Statement query(*db_,
-                  "SELECT id, name, email FROM accounts ORDER BY created DESC, rowid DESC "
-                  "LIMIT ?");
+                  db_->Kind() == SqlConnection::Engine::Sqlite
+                      ? "SELECT id, name, email FROM accounts ORDER BY created DESC, rowid DESC "
+                        "LIMIT ?"
+                      : "SELECT id, name, email FROM accounts ORDER BY created DESC, added DESC "
+                        "LIMIT ?");
   query.Bind(1, static_cast<std::int64_t>(limit));
   std::vector<Account> accounts;
   while (query.Step())

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lapdash::server {
-class Sqlite;
+class SqlConnection;
 }
 
 namespace lapdash::server::auth {
@@ -27,6 +27,8 @@ class AccountStore {
  public:
   // Opens (creating) the store file; null with error set to one line when it cannot.
   static std::unique_ptr<AccountStore> Open(const std::filesystem::path& file, std::string& error);
+  // The same on a connection of any engine (the tables made when missing).
+  static std::unique_ptr<AccountStore> Open(std::unique_ptr<SqlConnection> db, std::string& error);
   ~AccountStore();
 
   // The newest accounts first, at most limit of them, and how many there are in all.
@@ -38,9 +40,9 @@ class AccountStore {
                                      std::int64_t now);
 
  private:
-  explicit AccountStore(std::unique_ptr<Sqlite> db);
+  explicit AccountStore(std::unique_ptr<SqlConnection> db);
   std::mutex mutex_;
-  std::unique_ptr<Sqlite> db_;
+  std::unique_ptr<SqlConnection> db_;
 };
 
 }  // namespace lapdash::server::auth

@@ -15,6 +15,7 @@
 #include "server/auth/session_token.h"
 #include "server/auth/used_tokens.h"
 #include "server/auth/user_store.h"
+#include "server/core/store.h"
 
 namespace lapdash::server::auth {
 
@@ -70,12 +71,23 @@ AuthService::~AuthService() = default;
 std::unique_ptr<AuthService> AuthService::Open(const ServerConfig& config, std::string& error) {
   std::unique_ptr<AuthService> service(new AuthService());
   State& state = *service->state_;
-  state.sessionKeys = KeyRing::Open(SessionKeyFolder(config.dataDir), error);
+  state.sessionKeys = UsesPostgres(config) ? OpenStoreKeyRing(config, "session", error)
+                                           : KeyRing::Open(SessionKeyFolder(config.dataDir), error);
   if (!state.sessionKeys) return nullptr;
   state.provider = OidcProvider::Open(config, error);
   if (!state.provider) return nullptr;
-  state.users = UserStore::Open(config.dataDir / "auth" / "users.sqlite", error);
+  if (UsesPostgres(config)) {
+    auto db = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!db) return nullptr;
+    state.users = UserStore::Open(std::move(db), error);
+  } else {
+    state.users = UserStore::Open(config.dataDir / "auth" / "users.sqlite", error);
+  }
   if (!state.users) return nullptr;
+  if (UsesPostgres(config)) {
+    auto used = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!used || !state.usedProviderTokens.UseStore(std::move(used), error)) return nullptr;
+  }
   state.clientId = config.clientId;
   state.idTokenSeconds = config.idTokenSeconds;
   return service;

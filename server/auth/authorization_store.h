@@ -2,16 +2,26 @@
 // GET /oidc/authorize checked, for the page's form to refer to by an unguessable single-use id)
 // and the authorization codes (single use, bound to the request they came from). Both are keyed
 // by the SHA-256 of their secret, so the secrets themselves are never kept. A restart forgets
-// them: a sign-in in progress starts again.
+// them: a sign-in in progress starts again. Instances sharing a PostgreSQL store keep them in
+// its pending_sign_ins table instead (UseStore), so a sign-in may begin on one instance and end
+// on another; each take and redemption there is one statement, so only one instance wins it.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+namespace lapdash::server {
+class SqlConnection;
+}
+
 namespace lapdash::server::auth {
+
+// The table of pending sign-ins in a shared store (kinds "request", "code" and "used").
+extern const char* const kPendingSignInsSchema;
 
 // What an authorization request asked for (checked before it is kept).
 struct AuthorizationRequest {
@@ -31,8 +41,11 @@ struct CodeGrant {
 
 class AuthorizationStore {
  public:
-  AuthorizationStore(std::int64_t requestSeconds, std::int64_t codeSeconds)
-      : requestSeconds_(requestSeconds), codeSeconds_(codeSeconds) {}
+  AuthorizationStore(std::int64_t requestSeconds, std::int64_t codeSeconds);
+  ~AuthorizationStore();
+  // Keeps the requests and codes in db (shared by instances) from now on; false with error set
+  // when its table cannot be made.
+  bool UseStore(std::unique_ptr<SqlConnection> db, std::string& error);
 
   // A new request id for request, or none when too many are pending (each request's secret id
   // is handed out once, to the page).
@@ -56,6 +69,9 @@ class AuthorizationStore {
     bool spent = false;
   };
   void Sweep(std::int64_t now);
+  void SweepStore(std::int64_t now);
+  std::optional<std::string> AddToStore(const char* kind, const std::string& value,
+                                        std::int64_t expires, std::int64_t now);
 
   const std::int64_t requestSeconds_;
   const std::int64_t codeSeconds_;
@@ -63,6 +79,7 @@ class AuthorizationStore {
   std::map<std::string, Entry<AuthorizationRequest>> requests_;  // by Sha256Hex of the id
   std::map<std::string, Entry<CodeGrant>> codes_;                // by Sha256Hex of the code
   std::int64_t lastSweep_ = 0;
+  std::unique_ptr<SqlConnection> db_;
 };
 
 }  // namespace lapdash::server::auth

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "server/core/secret.h"
+#include "server/core/sql.h"
+#include "server/core/store.h"
 
 namespace lapdash::server::auth {
 
@@ -77,6 +80,7 @@ struct KeyRing::Key {
   std::string n;             // public modulus, base64url
   std::string e;             // public exponent, base64url
   std::int64_t created = 0;  // Unix seconds the key file was written
+  std::int64_t number = 0;   // its row's number in a shared store
 };
 
 namespace {
@@ -151,6 +155,77 @@ std::filesystem::path NextKeyFile(const std::filesystem::path& folder,
   return folder / name;
 }
 
+constexpr const char* kKeySchema =
+    "CREATE TABLE IF NOT EXISTS signing_keys(ring TEXT NOT NULL, number INTEGER NOT NULL,"
+    " pem TEXT NOT NULL, created INTEGER NOT NULL, PRIMARY KEY(ring, number));";
+
+// The key as PEM: PKCS#8 encrypted with AES-256 under passphrase when one is given.
+std::string PemText(EVP_PKEY* key, const std::string& passphrase) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  std::string text;
+  void* pass = passphrase.empty() ? nullptr : const_cast<char*>(passphrase.c_str());
+  const bool written =
+      bio && (passphrase.empty()
+                  ? PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr)
+                  : PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), nullptr, 0, nullptr,
+                                                  pass)) == 1;
+  if (written) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    if (size > 0) text.assign(data, static_cast<std::size_t>(size));
+  }
+  BIO_free(bio);
+  return text;
+}
+
+// A passphrase callback that never asks: no passphrase given means none is tried.
+int NoPassphrase(char*, int, int, void*) {
+  return -1;
+}
+
+Pkey PemKey(const std::string& text, const std::string& passphrase) {
+  BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+  void* pass = passphrase.empty() ? nullptr : const_cast<char*>(passphrase.c_str());
+  Pkey pkey(
+      bio ? PEM_read_bio_PrivateKey(bio, nullptr, passphrase.empty() ? NoPassphrase : nullptr, pass)
+          : nullptr);
+  BIO_free(bio);
+  if (pkey && EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_RSA) pkey.reset();
+  return pkey;
+}
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Adds a new key as number to ring in the open transaction.
+bool InsertKey(SqlConnection& db, const std::string& ring, std::int64_t number,
+               const std::string& passphrase, std::string& error) {
+  Pkey pkey(EVP_RSA_gen(kKeyBits));
+  const std::string pem = pkey ? PemText(pkey.get(), passphrase) : std::string();
+  if (pem.empty()) {
+    error = "cannot make an RSA key";
+    return false;
+  }
+  Statement insert(db, "INSERT INTO signing_keys(ring, number, pem, created) VALUES(?, ?, ?, ?)");
+  insert.Bind(1, ring).Bind(2, number).Bind(3, pem).Bind(4,
+                                                         static_cast<std::int64_t>(time(nullptr)));
+  if (!insert.Run()) {
+    error = "the " + ring + " keys cannot be written (" + insert.Error() + ")";
+    return false;
+  }
+  return true;
+}
+
+std::int64_t NewestNumber(SqlConnection& db, const std::string& ring, bool& ok) {
+  Statement newest(db, "SELECT COALESCE(MAX(number), 0) FROM signing_keys WHERE ring = ?");
+  newest.Bind(1, ring);
+  ok = newest.Step();
+  return ok ? newest.Int(0) : 0;
+}
+
 }  // namespace
 
 KeyRing::KeyRing(std::filesystem::path folder, std::vector<std::unique_ptr<Key>> keys)
@@ -181,6 +256,138 @@ std::unique_ptr<KeyRing> KeyRing::Open(const std::filesystem::path& folder, std:
     keys.push_back(std::move(key));
   }
   return std::unique_ptr<KeyRing>(new KeyRing(folder, std::move(keys)));
+}
+
+std::unique_ptr<KeyRing> KeyRing::Open(std::unique_ptr<SqlConnection> db, const std::string& ring,
+                                       const std::string& passphrase, std::string& error) {
+  std::string why;
+  if (!db->SetUp(kKeySchema, why)) {
+    error = "cannot set up the signing keys (" + why + ")";
+    return nullptr;
+  }
+  std::unique_ptr<KeyRing> out(new KeyRing({}, {}));
+  out->db_ = std::move(db);
+  out->ring_ = ring;
+  out->passphrase_ = passphrase;
+  std::vector<std::unique_ptr<Key>> keys;
+  if (!out->LoadFromStore(keys, error)) return nullptr;
+  if (keys.empty()) {
+    // The first instance to take the lock makes the key; any other finds it made.
+    Transaction transaction(*out->db_);
+    bool ok = transaction.Began();
+    const std::int64_t newest = ok ? NewestNumber(*out->db_, ring, ok) : 0;
+    if (ok && newest == 0 && !InsertKey(*out->db_, ring, 1, out->passphrase_, error))
+      return nullptr;
+    if (!ok || !transaction.Commit(&why)) {
+      error = "the " + ring + " keys cannot be written (" + out->db_->LastError() + ")";
+      return nullptr;
+    }
+    if (!out->LoadFromStore(keys, error)) return nullptr;
+    if (keys.empty()) {
+      error = "the " + ring + " keys cannot be read";
+      return nullptr;
+    }
+  }
+  out->keys_ = std::move(keys);
+  out->lastCheck_ = SteadyMs();
+  return out;
+}
+
+std::unique_ptr<KeyRing> OpenStoreKeyRing(const ServerConfig& config, const std::string& ring,
+                                          std::string& error) {
+  auto db = Postgres::Open(config.store, StoreLock::Keys, error);
+  if (!db) return nullptr;
+  return KeyRing::Open(std::move(db), ring, config.keyPassphrase, error);
+}
+
+bool KeyRing::LoadFromStore(std::vector<std::unique_ptr<Key>>& keys, std::string& error) const {
+  std::lock_guard lock(dbMutex_);
+  Statement rows(*db_,
+                 "SELECT number, pem, created FROM signing_keys WHERE ring = ? "
+                 "ORDER BY number DESC LIMIT 2");
+  rows.Bind(1, ring_);
+  keys.clear();
+  while (rows.Step()) {
+    const std::string pem = rows.Text(1);
+    Pkey pkey = PemKey(pem, passphrase_);
+    if (!pkey) {
+      const bool encrypted = pem.find("ENCRYPTED") != std::string::npos;
+      error = "the " + ring_ + " key " + std::to_string(rows.Int(0)) + " in the store " +
+              (encrypted ? (passphrase_.empty() ? "is encrypted: give the key passphrase"
+                                                : "does not open with the key passphrase given")
+                         : "is not an RSA private key in PEM form");
+      return false;
+    }
+    auto key = MakeKey(std::move(pkey), {});
+    key->number = rows.Int(0);
+    key->created = rows.Int(2);
+    keys.insert(keys.begin(), std::move(key));
+  }
+  if (rows.Failed()) {
+    error = "the " + ring_ + " keys cannot be read (" + rows.Error() + ")";
+    return false;
+  }
+  return true;
+}
+
+void KeyRing::Refresh(bool now) const {
+  if (!db_) return;
+  {
+    std::lock_guard lock(dbMutex_);
+    const std::int64_t at = SteadyMs();
+    if (!now && at - lastCheck_ < 1000) return;
+    lastCheck_ = at;
+  }
+  std::int64_t newest = 0;
+  {
+    std::lock_guard lock(dbMutex_);
+    bool ok = false;
+    newest = NewestNumber(*db_, ring_, ok);
+    if (!ok) return;
+  }
+  {
+    std::shared_lock lock(mutex_);
+    if (keys_.back()->number == newest) return;
+  }
+  std::vector<std::unique_ptr<Key>> keys;
+  std::string ignored;
+  if (!LoadFromStore(keys, ignored) || keys.empty()) return;
+  std::unique_lock lock(mutex_);
+  keys_ = std::move(keys);
+}
+
+bool KeyRing::RotateInStore(std::string& error) {
+  std::int64_t mine = 0;
+  {
+    std::shared_lock lock(mutex_);
+    mine = keys_.back()->number;
+  }
+  {
+    std::lock_guard lock(dbMutex_);
+    Transaction transaction(*db_);
+    bool ok = transaction.Began();
+    const std::int64_t newest = ok ? NewestNumber(*db_, ring_, ok) : 0;
+    if (ok && newest == mine) {
+      // Nobody rotated before this instance: it makes the key and drops those before the last.
+      ok = InsertKey(*db_, ring_, newest + 1, passphrase_, error);
+      if (ok) {
+        Statement prune(*db_, "DELETE FROM signing_keys WHERE ring = ? AND number < ?");
+        prune.Bind(1, ring_).Bind(2, newest);
+        ok = prune.Run();
+      }
+      if (ok) ok = transaction.Commit(&error);
+    }
+    if (!ok) {
+      if (error.empty())
+        error = "the " + ring_ + " keys cannot be written (" + db_->LastError() + ")";
+      return false;
+    }
+  }
+  std::vector<std::unique_ptr<Key>> keys;
+  if (!LoadFromStore(keys, error) || keys.empty()) return false;
+  std::unique_lock lock(mutex_);
+  keys_ = std::move(keys);
+  return true;
 }
 
 std::string KeyRing::Sign(const nlohmann::json& claims) const {
@@ -257,14 +464,21 @@ bool KeyRing::Verify(std::string_view token, nlohmann::json& claims, std::string
   std::string kid;
   std::string signature;
   if (!ReadRs256Jwt(token, claims, kid, signature, why)) return false;
-  std::shared_lock lock(mutex_);
-  for (const auto& key : keys_) {
-    if (key->id != kid) continue;
-    if (!Rs256Verify(key->pkey.get(), token.substr(0, token.rfind('.')), signature)) {
-      why = "the token's signature is wrong";
-      return false;
+  // A key another instance has just made is looked for in the store once.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (!db_) break;
+      Refresh();
     }
-    return true;
+    std::shared_lock lock(mutex_);
+    for (const auto& key : keys_) {
+      if (key->id != kid) continue;
+      if (!Rs256Verify(key->pkey.get(), token.substr(0, token.rfind('.')), signature)) {
+        why = "the token's signature is wrong";
+        return false;
+      }
+      return true;
+    }
   }
   why = "the token is not signed with RS256 by a known key";
   return false;
@@ -285,6 +499,7 @@ std::string KeyRing::JwksJson() const {
 }
 
 bool KeyRing::Rotate(std::string& error) {
+  if (db_) return RotateInStore(error);
   std::unique_lock lock(mutex_);
   auto key = CreateKey(NextKeyFile(folder_, keys_.back()->file), error);
   if (!key) return false;

@@ -1,6 +1,7 @@
-// RS256 signing keys kept as PEM files in a folder: the newest signs, the one before it still
-// verifies (so tokens signed just before a rotation stay good), older ones are removed. Tokens
-// are compact JWTs; only RS256 with a known key id is ever accepted.
+// RS256 signing keys kept as PEM files in a folder, or as rows of a shared store (several
+// instances on one PostgreSQL sign with the same keys): the newest signs, the one before it
+// still verifies (so tokens signed just before a rotation stay good), older ones are removed.
+// Tokens are compact JWTs; only RS256 with a known key id is ever accepted.
 #pragma once
 
 #include <openssl/types.h>
@@ -8,11 +9,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace lapdash::server {
+class SqlConnection;
+struct ServerConfig;
+}  // namespace lapdash::server
 
 namespace lapdash::server::auth {
 
@@ -21,6 +28,12 @@ class KeyRing {
   // Loads the keys under folder, making the folder and a first key when there is none. Null
   // with error set to one line when a key file cannot be read or written.
   static std::unique_ptr<KeyRing> Open(const std::filesystem::path& folder, std::string& error);
+  // Loads the ring named ring from db's signing_keys table, making the table and a first key
+  // when there is none (one instance of several starting together makes it; the others load
+  // it). With a passphrase the keys are kept encrypted (PKCS#8, AES-256) and read with it.
+  // Null with error set to one line when the store fails or a key does not open.
+  static std::unique_ptr<KeyRing> Open(std::unique_ptr<SqlConnection> db, const std::string& ring,
+                                       const std::string& passphrase, std::string& error);
   ~KeyRing();
   KeyRing(const KeyRing&) = delete;
   KeyRing& operator=(const KeyRing&) = delete;
@@ -33,8 +46,12 @@ class KeyRing {
   bool Verify(std::string_view token, nlohmann::json& claims, std::string& why) const;
   // The public keys as a JWK set: {"keys": [{"kty":"RSA","kid":...,"n":...,"e":...}, ...]}.
   std::string JwksJson() const;
-  // Makes a new signing key; the one before stays for verification, older ones go.
+  // Makes a new signing key; the one before stays for verification, older ones go. In a shared
+  // store a rotation that another instance made first is taken instead of making another.
   bool Rotate(std::string& error);
+  // A ring in a shared store reads it again when another instance has rotated (checked at most
+  // once a second unless now is set); a ring of files has nothing to do.
+  void Refresh(bool now = false) const;
   // The newest key's id.
   std::string CurrentKeyId() const;
   // When the newest key was made (Unix seconds, its file's time), for rotation by age.
@@ -44,10 +61,23 @@ class KeyRing {
 
  private:
   KeyRing(std::filesystem::path folder, std::vector<std::unique_ptr<Key>> keys);
+  bool LoadFromStore(std::vector<std::unique_ptr<Key>>& keys, std::string& error) const;
+  bool RotateInStore(std::string& error);
   std::filesystem::path folder_;
   mutable std::shared_mutex mutex_;
-  std::vector<std::unique_ptr<Key>> keys_;  // oldest first
+  mutable std::vector<std::unique_ptr<Key>> keys_;  // oldest first
+  // The shared store's side (null for a ring of files).
+  std::unique_ptr<SqlConnection> db_;
+  std::string ring_;
+  std::string passphrase_;
+  mutable std::mutex dbMutex_;
+  mutable std::int64_t lastCheck_ = 0;  // steady-clock milliseconds of the last Refresh
 };
+
+// The ring named ring ("provider", "session") in the config's PostgreSQL store; null with error
+// set when it cannot be opened.
+std::unique_ptr<KeyRing> OpenStoreKeyRing(const ServerConfig& config, const std::string& ring,
+                                          std::string& error);
 
 // Splits a compact JWT and decodes its header and claims without checking anything else;
 // false with why set for a malformed token.

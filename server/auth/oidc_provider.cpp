@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/auth/session_token.h"
+#include "server/core/store.h"
 
 namespace lapdash::server::auth {
 
@@ -19,22 +20,43 @@ std::unique_ptr<OidcProvider> OidcProvider::Open(const ServerConfig& config, std
   std::unique_ptr<OidcProvider> provider(new OidcProvider());
   provider->issuer_ = config.publicUrl + "/oidc";
   provider->clientId_ = config.clientId;
-  provider->keys_ = ProviderKeys::Open(ProviderKeyFolder(config.dataDir),
-                                       std::int64_t{config.keyRotationHours} * 3600, error);
-  if (!provider->keys_) return nullptr;
-  std::error_code ec;
-  const auto folder = config.dataDir / "auth";
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = folder.string() + ": cannot make the folder (" + ec.message() + ")";
-    return nullptr;
+  const std::int64_t rotation = std::int64_t{config.keyRotationHours} * 3600;
+  if (UsesPostgres(config)) {
+    auto ring = OpenStoreKeyRing(config, "provider", error);
+    if (!ring) return nullptr;
+    provider->keys_ = ProviderKeys::Open(std::move(ring), rotation);
+  } else {
+    provider->keys_ = ProviderKeys::Open(ProviderKeyFolder(config.dataDir), rotation, error);
   }
-  provider->accounts_ = AccountStore::Open(folder / "accounts.sqlite", error);
-  if (!provider->accounts_) return nullptr;
-  provider->grants_ = ProviderGrants::Open(folder / "provider_grants.sqlite", error);
-  if (!provider->grants_) return nullptr;
+  if (!provider->keys_) return nullptr;
+  if (UsesPostgres(config)) {
+    auto accounts = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!accounts) return nullptr;
+    provider->accounts_ = AccountStore::Open(std::move(accounts), error);
+    if (!provider->accounts_) return nullptr;
+    auto grants = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!grants) return nullptr;
+    provider->grants_ = ProviderGrants::Open(std::move(grants), error);
+    if (!provider->grants_) return nullptr;
+  } else {
+    std::error_code ec;
+    const auto folder = config.dataDir / "auth";
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      error = folder.string() + ": cannot make the folder (" + ec.message() + ")";
+      return nullptr;
+    }
+    provider->accounts_ = AccountStore::Open(folder / "accounts.sqlite", error);
+    if (!provider->accounts_) return nullptr;
+    provider->grants_ = ProviderGrants::Open(folder / "provider_grants.sqlite", error);
+    if (!provider->grants_) return nullptr;
+  }
   provider->pending_ =
       std::make_unique<AuthorizationStore>(kAuthorizationRequestSeconds, config.authCodeSeconds);
+  if (UsesPostgres(config)) {
+    auto pending = OpenStore(config, {}, StoreLock::Auth, error);
+    if (!pending || !provider->pending_->UseStore(std::move(pending), error)) return nullptr;
+  }
   return provider;
 }
 

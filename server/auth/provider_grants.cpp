@@ -2,25 +2,33 @@
 
 #include "server/core/secret.h"
 #include "server/core/sqlite.h"
+#include "server/core/store.h"
 
 namespace lapdash::server::auth {
 
-ProviderGrants::ProviderGrants(std::unique_ptr<Sqlite> db) : db_(std::move(db)) {}
+ProviderGrants::ProviderGrants(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
 ProviderGrants::~ProviderGrants() = default;
 
 std::unique_ptr<ProviderGrants> ProviderGrants::Open(const std::filesystem::path& file,
                                                      std::string& error) {
-  auto db = Sqlite::Open(file, error);
+  std::unique_ptr<SqlConnection> db = Sqlite::Open(file, error);
   if (!db) return nullptr;
+  auto store = Open(std::move(db), error);
+  if (!store) error = file.string() + ": " + error;
+  return store;
+}
+
+std::unique_ptr<ProviderGrants> ProviderGrants::Open(std::unique_ptr<SqlConnection> db,
+                                                     std::string& error) {
   std::string why;
-  if (!db->Exec("CREATE TABLE IF NOT EXISTS grants("
-                " hash TEXT PRIMARY KEY, account TEXT NOT NULL, client TEXT NOT NULL,"
-                " nonce TEXT NOT NULL, scope TEXT NOT NULL, family TEXT NOT NULL,"
-                " created INTEGER NOT NULL, expires INTEGER NOT NULL,"
-                " revoked INTEGER NOT NULL DEFAULT 0);"
-                "CREATE INDEX IF NOT EXISTS grants_family ON grants(family);",
-                &why)) {
-    error = file.string() + ": cannot set up the provider's refresh tokens (" + why + ")";
+  if (!db->SetUp("CREATE TABLE IF NOT EXISTS grants("
+                 " hash TEXT PRIMARY KEY, account TEXT NOT NULL, client TEXT NOT NULL,"
+                 " nonce TEXT NOT NULL, scope TEXT NOT NULL, family TEXT NOT NULL,"
+                 " created INTEGER NOT NULL, expires INTEGER NOT NULL,"
+                 " revoked INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX IF NOT EXISTS grants_family ON grants(family);",
+                 why)) {
+    error = "cannot set up the provider's refresh tokens (" + why + ")";
     return nullptr;
   }
   return std::unique_ptr<ProviderGrants>(new ProviderGrants(std::move(db)));

@@ -14,7 +14,7 @@
 #include <string>
 
 namespace lapdash::server {
-class Sqlite;
+class SqlConnection;
 }
 
 namespace lapdash::server::auth {
@@ -35,6 +35,9 @@ class ProviderGrants {
  public:
   static std::unique_ptr<ProviderGrants> Open(const std::filesystem::path& file,
                                               std::string& error);
+  // The same on a connection of any engine (the tables made when missing).
+  static std::unique_ptr<ProviderGrants> Open(std::unique_ptr<SqlConnection> db,
+                                              std::string& error);
   ~ProviderGrants();
 
   // A new refresh token of a new family for grant; none on a storage error.
@@ -45,11 +48,11 @@ class ProviderGrants {
                       ProviderGrant& grant, std::string& next);
 
  private:
-  explicit ProviderGrants(std::unique_ptr<Sqlite> db);
+  explicit ProviderGrants(std::unique_ptr<SqlConnection> db);
   bool Add(const ProviderGrant& grant, const std::string& family, std::int64_t now,
            std::string& token);
   std::mutex mutex_;
-  std::unique_ptr<Sqlite> db_;
+  std::unique_ptr<SqlConnection> db_;
 };
 
 }  // namespace lapdash::server::auth

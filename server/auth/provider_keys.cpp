@@ -13,7 +13,14 @@ std::unique_ptr<ProviderKeys> ProviderKeys::Open(const std::filesystem::path& fo
   return std::unique_ptr<ProviderKeys>(new ProviderKeys(std::move(ring), rotationSeconds));
 }
 
+std::unique_ptr<ProviderKeys> ProviderKeys::Open(std::unique_ptr<KeyRing> ring,
+                                                 std::int64_t rotationSeconds) {
+  return std::unique_ptr<ProviderKeys>(new ProviderKeys(std::move(ring), rotationSeconds));
+}
+
 const KeyRing& ProviderKeys::At(std::int64_t now) {
+  // Instances sharing a store see each other's rotations.
+  ring_->Refresh();
   if (now - ring_->CurrentKeyCreated() >= rotationSeconds_) {
     // One request rotates; the others wait, then see the new key and go on.
     std::lock_guard lock(rotateMutex_);

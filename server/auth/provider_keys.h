@@ -21,6 +21,9 @@ class ProviderKeys {
   // Opens the ring under folder; null with error set when it cannot.
   static std::unique_ptr<ProviderKeys> Open(const std::filesystem::path& folder,
                                             std::int64_t rotationSeconds, std::string& error);
+  // The same around a ring already open (a shared store's).
+  static std::unique_ptr<ProviderKeys> Open(std::unique_ptr<KeyRing> ring,
+                                            std::int64_t rotationSeconds);
   // The ring, rotated first when its newest key is rotationSeconds old at now. A failed
   // rotation keeps the old key signing (and is tried again on the next use).
   const KeyRing& At(std::int64_t now);

@@ -6,6 +6,7 @@
 
 #include "server/core/secret.h"
 #include "server/core/sqlite.h"
+#include "server/core/store.h"
 
 namespace lapdash::server::auth {
 
@@ -26,24 +27,30 @@ std::string RandomUserId() {
   return id;
 }
 
-UserStore::UserStore(std::unique_ptr<Sqlite> db) : db_(std::move(db)) {}
+UserStore::UserStore(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
 UserStore::~UserStore() = default;
 
 std::unique_ptr<UserStore> UserStore::Open(const std::filesystem::path& file, std::string& error) {
-  auto db = Sqlite::Open(file, error);
+  std::unique_ptr<SqlConnection> db = Sqlite::Open(file, error);
   if (!db) return nullptr;
+  auto store = Open(std::move(db), error);
+  if (!store) error = file.string() + ": " + error;
+  return store;
+}
+
+std::unique_ptr<UserStore> UserStore::Open(std::unique_ptr<SqlConnection> db, std::string& error) {
   std::string why;
-  if (!db->Exec("CREATE TABLE IF NOT EXISTS users("
-                " uid TEXT PRIMARY KEY, provider TEXT NOT NULL, subject TEXT NOT NULL,"
-                " name TEXT NOT NULL, email TEXT NOT NULL, created INTEGER NOT NULL,"
-                " UNIQUE(provider, subject));"
-                "CREATE TABLE IF NOT EXISTS refresh_tokens("
-                " hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES users(uid),"
-                " family TEXT NOT NULL, created INTEGER NOT NULL, expires INTEGER NOT NULL,"
-                " revoked INTEGER NOT NULL DEFAULT 0);"
-                "CREATE INDEX IF NOT EXISTS refresh_tokens_family ON refresh_tokens(family);",
-                &why)) {
-    error = file.string() + ": cannot set up the users (" + why + ")";
+  if (!db->SetUp("CREATE TABLE IF NOT EXISTS users("
+                 " uid TEXT PRIMARY KEY, provider TEXT NOT NULL, subject TEXT NOT NULL,"
+                 " name TEXT NOT NULL, email TEXT NOT NULL, created INTEGER NOT NULL,"
+                 " UNIQUE(provider, subject));"
+                 "CREATE TABLE IF NOT EXISTS refresh_tokens("
+                 " hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES users(uid),"
+                 " family TEXT NOT NULL, created INTEGER NOT NULL, expires INTEGER NOT NULL,"
+                 " revoked INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX IF NOT EXISTS refresh_tokens_family ON refresh_tokens(family);",
+                 why)) {
+    error = "cannot set up the users (" + why + ")";
     return nullptr;
   }
   return std::unique_ptr<UserStore>(new UserStore(std::move(db)));

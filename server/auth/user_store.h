@@ -13,7 +13,7 @@
 #include <string>
 
 namespace lapdash::server {
-class Sqlite;
+class SqlConnection;
 }
 
 namespace lapdash::server::auth {
@@ -37,6 +37,8 @@ inline constexpr std::int64_t kRefreshTokenSeconds = 30 * 24 * 3600;
 class UserStore {
  public:
   static std::unique_ptr<UserStore> Open(const std::filesystem::path& file, std::string& error);
+  // The same on a connection of any engine (the tables made when missing).
+  static std::unique_ptr<UserStore> Open(std::unique_ptr<SqlConnection> db, std::string& error);
   ~UserStore();
 
   // The user of the provider's subject (name and e-mail brought up to date), made when new, with a
@@ -50,11 +52,11 @@ class UserStore {
   bool Revoke(const std::string& refreshToken);
 
  private:
-  explicit UserStore(std::unique_ptr<Sqlite> db);
+  explicit UserStore(std::unique_ptr<SqlConnection> db);
   bool AddToken(const std::string& uid, const std::string& family, std::int64_t now,
                 std::string& token);
   std::mutex mutex_;
-  std::unique_ptr<Sqlite> db_;
+  std::unique_ptr<SqlConnection> db_;
 };
 
 // 28 characters from A-Z a-z 0-9, from the secure generator.

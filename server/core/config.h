@@ -23,6 +23,13 @@ using LogSink = std::function<void(std::string_view line)>;
 
 struct ServerConfig {
   std::filesystem::path dataDir;  // created when missing; holds the databases and keys
+  // Where the database, the sign-in records and the signing keys live: empty for SQLite files
+  // and key files under dataDir, else a PostgreSQL connection URI (store_uri.h) that several
+  // instances may share. It may hold a password: never logged unmasked.
+  std::string store;
+  // With a PostgreSQL store: the passphrase the signing keys are encrypted with in it (empty:
+  // kept as plain PEM, as the key files are). Read from a file or the environment.
+  std::string keyPassphrase;
   std::string host = "127.0.0.1";
   int port = 0;  // 0: a free port of the system's choosing
   // The address clients reach this server by (the sign-in issuer and the links it hands out);

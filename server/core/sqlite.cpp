@@ -43,88 +43,66 @@ std::string Sqlite::LastError() const {
   return sqlite3_errmsg(db_);
 }
 
-Statement::Statement(Sqlite& db, std::string_view sql) : db_(db) {
-  if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
-    failed_ = true;
+namespace {
+
+class SqliteCursor : public SqlCursor {
+ public:
+  SqliteCursor(sqlite3* db, std::string_view sql) {
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      failed_ = true;
+    }
   }
-}
+  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
 
-Statement::~Statement() {
-  sqlite3_finalize(stmt_);
-}
-
-Statement& Statement::Bind(int index, std::string_view text) {
-  if (stmt_) {
-    sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  bool Ok() const override { return stmt_ != nullptr; }
+  void Bind(int index, std::string_view text) override {
+    if (stmt_) {
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
   }
-  return *this;
-}
-
-Statement& Statement::Bind(int index, std::int64_t value) {
-  if (stmt_) sqlite3_bind_int64(stmt_, index, value);
-  return *this;
-}
-
-Statement& Statement::BindNull(int index) {
-  if (stmt_) sqlite3_bind_null(stmt_, index);
-  return *this;
-}
-
-bool Statement::Step() {
-  if (!stmt_) return false;
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) failed_ = true;
-  return false;
-}
-
-bool Statement::Run() {
-  while (Step()) {
+  void Bind(int index, std::int64_t value) override {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
   }
-  return !failed_;
-}
-
-void Statement::Reset() {
-  if (!stmt_) return;
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-  failed_ = false;
-}
-
-std::string Statement::Text(int column) const {
-  const auto* text = sqlite3_column_text(stmt_, column);
-  const int size = sqlite3_column_bytes(stmt_, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
-              : std::string();
-}
-
-std::int64_t Statement::Int(int column) const {
-  return sqlite3_column_int64(stmt_, column);
-}
-
-bool Statement::IsNull(int column) const {
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-Transaction::Transaction(Sqlite& db) : db_(db) {
-  began_ = db_.Exec("BEGIN IMMEDIATE");
-}
-
-Transaction::~Transaction() {
-  if (began_ && !done_) db_.Exec("ROLLBACK");
-}
-
-bool Transaction::Commit(std::string* error) {
-  if (!began_ || done_) {
-    if (error) *error = "no transaction is open";
+  void BindNull(int index) override {
+    if (stmt_) sqlite3_bind_null(stmt_, index);
+  }
+  bool Step() override {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) failed_ = true;
     return false;
   }
-  if (!db_.Exec("COMMIT", error)) return false;
-  done_ = true;
-  return true;
+  bool Failed() const override { return failed_; }
+  void Reset() override {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    failed_ = false;
+  }
+  std::string Text(int column) const override {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                : std::string();
+  }
+  std::int64_t Int(int column) const override { return sqlite3_column_int64(stmt_, column); }
+  bool IsNull(int column) const override {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlCursor> Sqlite::Prepare(std::string_view sql) {
+  return std::make_unique<SqliteCursor>(db_, sql);
 }
 
 }  // namespace lapdash::server

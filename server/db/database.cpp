@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/core/store.h"
+#include "server/core/store_uri.h"
+#include "server/db/change_feed.h"
 #include "server/db/event_hub.h"
 #include "server/db/request_caller.h"
 #include "server/db/rest_api.h"
@@ -54,6 +57,7 @@ struct Database::State {
   std::unique_ptr<TreeStore> store;
   std::unique_ptr<CallerCheck> callers;
   std::unique_ptr<EventHub> events;
+  std::unique_ptr<ChangeFeed> feed;    // PostgreSQL only: every instance's writes, to events
   std::unique_ptr<WriteQueue> writes;  // last: its thread stops before the rest goes
   std::unique_ptr<RestParts> parts;
 };
@@ -62,6 +66,7 @@ Database::Database() : state_(std::make_unique<State>()) {}
 
 Database::~Database() {
   if (state_->events) state_->events->Shutdown();
+  state_->feed.reset();
   state_->parts.reset();
   state_->writes.reset();
 }
@@ -72,11 +77,31 @@ std::unique_ptr<Database> Database::Open(const ServerConfig& config, const Token
   State& s = *db->state_;
   s.rules = ReadRules(config.rulesFile, error);
   if (!s.rules) return nullptr;
-  s.store = TreeStore::Open(config.dataDir / "db" / "tree.sqlite", error);
+  if (UsesPostgres(config)) {
+    const std::string uri = config.store;
+    s.store = TreeStore::Open(
+        [uri](std::string& why) -> std::unique_ptr<SqlConnection> {
+          return Postgres::Open(uri, StoreLock::Tree, why);
+        },
+        MaskStoreUri(uri), error);
+  } else {
+    s.store = TreeStore::Open(config.dataDir / "db" / "tree.sqlite", error);
+  }
   if (!s.store) return nullptr;
   s.callers = std::make_unique<CallerCheck>(tokens, config.adminCredential);
   // Each stream holds a request thread; half of them stay for ordinary requests.
   s.events = std::make_unique<EventHub>(static_cast<std::size_t>(std::max(1, config.threads / 2)));
+  if (UsesPostgres(config)) {
+    s.feed = ChangeFeed::Start(config.store, *s.events, error);
+    if (!s.feed) return nullptr;
+    s.events->SetCatchUp([store = s.store.get(), feed = s.feed.get()] {
+      std::int64_t newest = 0;
+      std::string ignored;
+      if (store->NewestChange(newest, ignored)) {
+        feed->WaitPast(newest, std::chrono::milliseconds(2000));
+      }
+    });
+  }
   s.writes = std::make_unique<WriteQueue>(s.store->WriterConnection());
   s.parts = std::make_unique<RestParts>(
       RestParts{*s.store, *s.writes, *s.events, *s.rules, *s.callers, KeepAlivePeriod()});

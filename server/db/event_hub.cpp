@@ -58,6 +58,7 @@ EventHub::EventHub(std::size_t maxStreams) : maxStreams_(maxStreams) {}
 EventHub::~EventHub() = default;
 
 std::shared_ptr<EventHub::Stream> EventHub::Open(const Path& path) {
+  if (catchUp_) catchUp_();
   std::lock_guard lock(mutex_);
   if (shutDown_ || streams_.size() >= maxStreams_) return nullptr;
   auto stream = std::make_shared<Stream>();

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
@@ -27,6 +28,11 @@ class EventHub {
 
   explicit EventHub(std::size_t maxStreams);
   ~EventHub();
+
+  // Runs before each stream is registered: with a store shared by instances, it waits until
+  // every change committed so far has been handed to the hub, so none arrives after the
+  // stream's first value as if it were new.
+  void SetCatchUp(std::function<void()> catchUp) { catchUp_ = std::move(catchUp); }
 
   // Registers a stream of the changes at and below path; null when maxStreams are open or the
   // hub is shut down.
@@ -52,6 +58,7 @@ class EventHub {
   void Push(Stream& stream, std::string text);
 
   const std::size_t maxStreams_;
+  std::function<void()> catchUp_;
   mutable std::mutex mutex_;
   bool shutDown_ = false;
   std::vector<std::shared_ptr<Stream>> streams_;

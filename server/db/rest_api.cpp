@@ -221,11 +221,26 @@ void ServeWrite(const RestParts& parts, const httplib::Request& request, const T
     } else {
       result.current = writes.front().second;
     }
+    if (store.SharesChanges() && !writes.empty()) {
+      // Every instance's streams (this one's too) hear of the write from the store.
+      bool recorded = false;
+      if (verb == Verb::Patch) {
+        json children = json::object();
+        for (const auto& [path, value] : writes)
+          children[path.back()] = value;
+        recorded = store.WriterRecordChange("patch", target.path, children, result.error);
+      } else {
+        recorded = store.WriterRecordChange("put", writes.front().first, writes.front().second,
+                                            result.error);
+      }
+      if (!recorded) return WriteQueue::Outcome::Failed;
+    }
     result.status = 200;
     return WriteQueue::Outcome::Applied;
   };
   job.afterCommit = [&]() {
     if (writes.empty()) return;  // an empty merge changes nothing
+    if (parts.store.SharesChanges()) return;
     if (verb == Verb::Patch) {
       json children = json::object();
       for (const auto& [path, value] : writes)

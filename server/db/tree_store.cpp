@@ -1,5 +1,6 @@
 #include "server/db/tree_store.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "server/core/sqlite.h"
@@ -13,6 +14,15 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS nodes (path TEXT PRIMARY KEY, value TEXT NOT NULL) "
     "WITHOUT ROWID;";
+// On PostgreSQL the keys sort by their bytes ("C"), as SQLite's do, so the range scans hold;
+// changes keeps each committed write a while for the other instances' streams.
+constexpr const char* kPostgresSchema =
+    "CREATE TABLE IF NOT EXISTS nodes (path TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS changes (seq BIGSERIAL PRIMARY KEY, kind TEXT NOT NULL,"
+    " path TEXT NOT NULL, data TEXT NOT NULL, at TIMESTAMPTZ NOT NULL DEFAULT now());";
+// How long a change stays for instances that reconnect to the feed.
+constexpr const char* kPruneChanges =
+    "DELETE FROM changes WHERE at < now() - interval '10 minutes'";
 
 // The end of the range of row keys under key: its last '/' raised to the next byte, '0'.
 std::string RangeEnd(const std::string& key) {
@@ -47,15 +57,19 @@ std::string RowKey(const Path& path) {
 }
 
 struct TreeStore::Connection {
-  std::unique_ptr<Sqlite> own;  // null for the writer's statements (the store owns it)
+  std::unique_ptr<SqlConnection> own;  // null for the writer's statements (the store owns it)
   Statement select;
-  explicit Connection(Sqlite& db, std::unique_ptr<Sqlite> owned = nullptr)
+  explicit Connection(SqlConnection& db, std::unique_ptr<SqlConnection> owned = nullptr)
       : own(std::move(owned)),
         select(db, "SELECT path, value FROM nodes WHERE path >= ?1 AND path < ?2") {}
   // Created once on the writer only.
   std::unique_ptr<Statement> deleteRange;
   std::unique_ptr<Statement> deleteOne;
   std::unique_ptr<Statement> insert;
+  std::unique_ptr<Statement> change;
+  std::unique_ptr<Statement> deleteAncestors;  // PostgreSQL only
+  std::unique_ptr<Statement> newest;           // readers', made on first use
+  std::chrono::steady_clock::time_point lastPrune;
 };
 
 namespace {
@@ -85,26 +99,49 @@ bool ReadWith(Statement& select, const Path& path, json& out, std::string& error
 std::unique_ptr<TreeStore> TreeStore::Open(const std::filesystem::path& file, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  return Open(
+      [file](std::string& why) -> std::unique_ptr<SqlConnection> {
+        return Sqlite::Open(file, why);
+      },
+      file.string(), error);
+}
+
+std::unique_ptr<TreeStore> TreeStore::Open(Connect connect, std::string where, std::string& error) {
   std::unique_ptr<TreeStore> store(new TreeStore());
-  store->file_ = file;
-  store->writer_ = Sqlite::Open(file, error);
+  store->connect_ = std::move(connect);
+  store->writer_ = store->connect_(error);
   if (!store->writer_) return nullptr;
+  SqlConnection& writer = *store->writer_;
+  const bool postgres = writer.Kind() == SqlConnection::Engine::Postgres;
+  store->sharesChanges_ = postgres;
+  store->where_ = std::move(where);
   std::string why;
-  if (!store->writer_->Exec(kSchema, &why)) {
-    error = file.string() + ": cannot set up the tree (" + why + ")";
+  if (!writer.SetUp(postgres ? kPostgresSchema : kSchema, why)) {
+    error = store->where_ + ": cannot set up the tree (" + why + ")";
     return nullptr;
   }
-  auto statements = std::make_unique<Connection>(*store->writer_);
-  statements->deleteRange = std::make_unique<Statement>(
-      *store->writer_, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2");
-  statements->deleteOne =
-      std::make_unique<Statement>(*store->writer_, "DELETE FROM nodes WHERE path = ?1");
+  auto statements = std::make_unique<Connection>(writer);
+  statements->deleteRange =
+      std::make_unique<Statement>(writer, "DELETE FROM nodes WHERE path >= ?1 AND path < ?2");
+  statements->deleteOne = std::make_unique<Statement>(writer, "DELETE FROM nodes WHERE path = ?1");
   statements->insert = std::make_unique<Statement>(
-      *store->writer_, "INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");
-  if (!statements->select.Ok() || !statements->deleteRange->Ok() || !statements->deleteOne->Ok() ||
-      !statements->insert->Ok()) {
-    error = file.string() + ": cannot prepare the tree's statements (" +
-            store->writer_->LastError() + ")";
+      writer, postgres ? "INSERT INTO nodes (path, value) VALUES (?1, ?2) "
+                         "ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value"
+                       : "INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");
+  bool ok = statements->select.Ok() && statements->deleteRange->Ok() &&
+            statements->deleteOne->Ok() && statements->insert->Ok();
+  if (postgres) {
+    // One round trip each: the change and its notice; a leaf's ancestors all at once.
+    statements->change = std::make_unique<Statement>(
+        writer,
+        "WITH c AS (INSERT INTO changes (kind, path, data) VALUES (?1, ?2, ?3) RETURNING seq) "
+        "SELECT pg_notify('lapdash_tree', seq::text || ' ' || ?4) FROM c");
+    statements->deleteAncestors =
+        std::make_unique<Statement>(writer, "DELETE FROM nodes WHERE path = ANY(?1::text[])");
+    ok = ok && statements->change->Ok() && statements->deleteAncestors->Ok();
+  }
+  if (!ok) {
+    error = store->where_ + ": cannot prepare the tree's statements (" + writer.LastError() + ")";
     return nullptr;
   }
   store->writerStatements_ = std::move(statements);
@@ -126,12 +163,12 @@ std::unique_ptr<TreeStore::Connection> TreeStore::TakeReader(std::string& error)
       return reader;
     }
   }
-  auto db = Sqlite::Open(file_, error);
+  auto db = connect_(error);
   if (!db) return nullptr;
-  Sqlite& handle = *db;
+  SqlConnection& handle = *db;
   auto reader = std::make_unique<Connection>(handle, std::move(db));
   if (!reader->select.Ok()) {
-    error = file_.string() + ": cannot prepare a read (" + handle.LastError() + ")";
+    error = where_ + ": cannot prepare a read (" + handle.LastError() + ")";
     return nullptr;
   }
   return reader;
@@ -187,7 +224,24 @@ bool TreeStore::WriterPut(const Path& path, const json& stored, std::string& err
   if (ok && !stored.is_null()) {
     // An ancestor that was a leaf becomes an object holding this value.
     Path ancestor;
-    for (std::size_t i = 0; ok && i < path.size(); ++i) {
+    if (s.deleteAncestors && !path.empty()) {
+      std::string keys = "{";
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        keys += i ? ",\"" : "\"";
+        for (const char c : RowKey(ancestor)) {
+          if (c == '"' || c == '\\') keys += '\\';
+          keys += c;
+        }
+        keys += '"';
+        ancestor.push_back(path[i]);
+      }
+      keys += '}';
+      s.deleteAncestors->Reset();
+      s.deleteAncestors->Bind(1, keys);
+      ok = s.deleteAncestors->Run();
+      s.deleteAncestors->Reset();
+    }
+    for (std::size_t i = 0; ok && !s.deleteAncestors && i < path.size(); ++i) {
       s.deleteOne->Reset();
       s.deleteOne->Bind(1, RowKey(ancestor));
       ok = s.deleteOne->Run();
@@ -195,6 +249,52 @@ bool TreeStore::WriterPut(const Path& path, const json& stored, std::string& err
       ancestor.push_back(path[i]);
     }
     if (ok) ok = InsertLeaves(*s.insert, key, stored);
+  }
+  if (!ok) error = "the database cannot be written (" + writer_->LastError() + ")";
+  return ok;
+}
+
+}  // namespace lapdash::server::db
+
+namespace lapdash::server::db {
+
+bool TreeStore::NewestChange(std::int64_t& seq, std::string& error) {
+  auto reader = TakeReader(error);
+  if (!reader) return false;
+  if (!reader->newest) {
+    reader->newest = std::make_unique<Statement>(reader->own ? *reader->own : *writer_,
+                                                 "SELECT COALESCE(MAX(seq), 0) FROM changes");
+  }
+  Statement& newest = *reader->newest;
+  newest.Reset();
+  const bool ok = newest.Step();
+  seq = ok ? newest.Int(0) : 0;
+  newest.Reset();
+  GiveBack(std::move(reader));
+  if (!ok) error = "the database cannot be read";
+  return ok;
+}
+
+bool TreeStore::WriterRecordChange(const char* kind, const Path& path, const json& data,
+                                   std::string& error) {
+  Connection& s = *writerStatements_;
+  // The notice is small (the sequence and the path, cut short): readers fetch the change.
+  std::string shown = PathText(path);
+  if (shown.size() > 1000) {
+    std::size_t end = 1000;
+    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80)
+      --end;
+    shown.resize(end);
+  }
+  s.change->Reset();
+  s.change->Bind(1, std::string_view(kind)).Bind(2, json(path).dump()).Bind(3, data.dump());
+  s.change->Bind(4, shown);
+  bool ok = s.change->Run();
+  s.change->Reset();
+  const auto now = std::chrono::steady_clock::now();
+  if (ok && now - s.lastPrune > std::chrono::minutes(1)) {
+    s.lastPrune = now;
+    ok = writer_->Exec(kPruneChanges);
   }
   if (!ok) error = "the database cannot be written (" + writer_->LastError() + ")";
   return ok;

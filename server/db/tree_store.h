@@ -5,9 +5,16 @@
 //
 // Reads run on a small pool of read connections (WAL lets them go on beside the writer); writes
 // run only on the writer connection, inside the transaction the write queue opens.
+//
+// The same tree lives in PostgreSQL (table nodes, its keys compared byte by byte) when several
+// instances share one database; there each committed write also leaves a row in the changes
+// table and a notification naming it, so every instance's event streams hear of it
+// (change_feed.h).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
@@ -17,7 +24,7 @@
 #include "server/db/path.h"
 
 namespace lapdash::server {
-class Sqlite;
+class SqlConnection;
 }
 
 namespace lapdash::server::db {
@@ -29,6 +36,10 @@ class TreeStore {
  public:
   // Opens (creating) the tree's file. Null with error set to one line when it cannot.
   static std::unique_ptr<TreeStore> Open(const std::filesystem::path& file, std::string& error);
+  // The tree on the connections connect makes (the first is the writer); where names them in
+  // error lines. Null with error set to one line when it cannot.
+  using Connect = std::function<std::unique_ptr<SqlConnection>(std::string& error)>;
+  static std::unique_ptr<TreeStore> Open(Connect connect, std::string where, std::string& error);
   ~TreeStore();
   TreeStore(const TreeStore&) = delete;
   TreeStore& operator=(const TreeStore&) = delete;
@@ -38,12 +49,21 @@ class TreeStore {
   bool Read(const Path& path, nlohmann::json& out, std::string& error);
 
   // The writer's side, for the write queue's thread only.
-  Sqlite& WriterConnection() { return *writer_; }
+  SqlConnection& WriterConnection() { return *writer_; }
   // The stored value at path as the open transaction sees it.
   bool WriterRead(const Path& path, nlohmann::json& out, std::string& error);
   // Replaces the value at path with a stored value (null deletes): the node's old rows and any
   // leaf at an ancestor (a leaf that now gets children) go.
   bool WriterPut(const Path& path, const nlohmann::json& stored, std::string& error);
+  // Whether committed writes reach the event streams through the store (shared by instances)
+  // rather than from the writer directly.
+  bool SharesChanges() const { return sharesChanges_; }
+  // The sequence of the newest change committed (0: none), from any thread.
+  bool NewestChange(std::int64_t& seq, std::string& error);
+  // Records a change for every instance's streams in the open transaction: kind "put" (data the
+  // stored value at path) or "patch" (data the children written).
+  bool WriterRecordChange(const char* kind, const Path& path, const nlohmann::json& data,
+                          std::string& error);
 
  private:
   struct Connection;
@@ -51,8 +71,10 @@ class TreeStore {
   std::unique_ptr<Connection> TakeReader(std::string& error);
   void GiveBack(std::unique_ptr<Connection> reader);
 
-  std::filesystem::path file_;
-  std::unique_ptr<Sqlite> writer_;
+  Connect connect_;
+  std::string where_;  // the file or the masked URI, for error lines
+  bool sharesChanges_ = false;
+  std::unique_ptr<SqlConnection> writer_;
   std::unique_ptr<Connection> writerStatements_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> pool_;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "server/core/sqlite.h"
+#include "server/core/sql.h"
 
 namespace lapdash::server::db {
 
@@ -19,7 +19,7 @@ struct WriteQueue::Pending {
   std::condition_variable finished;
 };
 
-WriteQueue::WriteQueue(Sqlite& writer) : writer_(writer), thread_([this] { Loop(); }) {}
+WriteQueue::WriteQueue(SqlConnection& writer) : writer_(writer), thread_([this] { Loop(); }) {}
 
 WriteQueue::~WriteQueue() {
   {
@@ -56,7 +56,7 @@ void WriteQueue::Loop() {
         queue_.pop_front();
       }
     }
-    bool began = writer_.Exec("BEGIN IMMEDIATE");
+    bool began = writer_.BeginWrite();
     for (auto& p : batch) {
       if (!began) break;
       if (!writer_.Exec("SAVEPOINT one_write")) {

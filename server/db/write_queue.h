@@ -13,7 +13,7 @@
 #include <thread>
 
 namespace lapdash::server {
-class Sqlite;
+class SqlConnection;
 }
 
 namespace lapdash::server::db {
@@ -29,7 +29,7 @@ class WriteQueue {
     std::function<void()> afterCommit;
   };
 
-  explicit WriteQueue(Sqlite& writer);
+  explicit WriteQueue(SqlConnection& writer);
   ~WriteQueue();  // finishes the writes queued, then stops the thread
   WriteQueue(const WriteQueue&) = delete;
   WriteQueue& operator=(const WriteQueue&) = delete;
@@ -42,7 +42,7 @@ class WriteQueue {
   struct Pending;
   void Loop();
 
-  Sqlite& writer_;
+  SqlConnection& writer_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Pending>> queue_;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/core/store_uri.h"
+
 namespace lapdash::server {
 
 namespace {
@@ -29,6 +31,62 @@ bool ReadCredentialFile(const std::string& file, std::string& credential, std::s
     error = file + ": the admin credential must be at least 16 characters";
     return false;
   }
+  return true;
+}
+
+// A secret read from a file: its text without the line break that ends it.
+bool ReadSecretFile(const std::string& file, const char* what, std::string& text,
+                    std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = file + ": cannot read the " + what + " file";
+    return false;
+  }
+  std::stringstream content;
+  content << in.rdbuf();
+  text = content.str();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) {
+    error = file + ": the " + what + " file is empty";
+    return false;
+  }
+  return true;
+}
+
+// The PostgreSQL store from --store, --store-file or LAPDASH_STORE (one of them), with a
+// password from --store-password-file or LAPDASH_STORE_PASSWORD added when given: a password
+// need never be on the command line.
+bool ReadStore(const std::string& uri, const std::string& uriFile, const std::string& passwordFile,
+               std::string& store, std::string& error) {
+  const char* envUri = std::getenv("LAPDASH_STORE");
+  if (!uri.empty() && !uriFile.empty()) {
+    error = "--store and --store-file do not go together";
+    return false;
+  }
+  if (!uri.empty()) {
+    store = uri;
+  } else if (!uriFile.empty()) {
+    if (!ReadSecretFile(uriFile, "store URI", store, error)) return false;
+  } else if (envUri && *envUri) {
+    store = envUri;
+  }
+  std::string password;
+  if (!passwordFile.empty()) {
+    if (!ReadSecretFile(passwordFile, "store password", password, error)) return false;
+  } else if (const char* env = std::getenv("LAPDASH_STORE_PASSWORD"); env && *env) {
+    password = env;
+  }
+  if (store.empty()) {
+    if (!password.empty() && !passwordFile.empty()) {
+      error = "--store-password-file needs a PostgreSQL store (--store)";
+      return false;
+    }
+    return true;
+  }
+  if (!CheckStoreUri(store, error)) return false;
+  if (!password.empty()) store = WithStorePassword(store, password);
   return true;
 }
 
@@ -77,6 +135,10 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
   std::string adminFile;
   std::string ads = "normal";
   std::string adAssets;
+  std::string storeUri;
+  std::string storeFile;
+  std::string storePasswordFile;
+  std::string keyPassphraseFile;
   ServerConfig& config = out.config;
   app.add_option("--data", data, "the data folder (made when missing)")->required();
   app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)");
@@ -109,6 +171,18 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
                  "the creatives copied into DATA/ads/creatives when missing there (default: the "
                  "repository's assets/ads)");
   app.add_option("--threads", config.threads, "request threads")->check(CLI::Range(2, 1024));
+  app.add_option("--store", storeUri,
+                 "keep the database, sign-in records and keys in PostgreSQL (a postgresql:// "
+                 "URI; default: SQLite files in the data folder)");
+  app.add_option("--store-file", storeFile, "a file holding the --store URI (or LAPDASH_STORE)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--key-passphrase-file", keyPassphraseFile,
+                 "with --store: a file holding the passphrase the signing keys are encrypted "
+                 "with there (or LAPDASH_KEY_PASSPHRASE)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--store-password-file", storePasswordFile,
+                 "a file holding the store's password (or LAPDASH_STORE_PASSWORD)")
+      ->check(CLI::ExistingFile);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -122,6 +196,22 @@ bool ParseServerArgs(const std::vector<std::string>& args, ServerArgs& out, std:
     return false;
   }
   if (!ParseListenAddress(listen, config.host, config.port, error)) return false;
+  if (!ReadStore(storeUri, storeFile, storePasswordFile, config.store, error)) return false;
+  if (!keyPassphraseFile.empty()) {
+    if (!ReadSecretFile(keyPassphraseFile, "key passphrase", config.keyPassphrase, error)) {
+      return false;
+    }
+  } else if (const char* env = std::getenv("LAPDASH_KEY_PASSPHRASE"); env && *env) {
+    config.keyPassphrase = env;
+  }
+  if (!config.keyPassphrase.empty() && config.store.empty()) {
+    error = "a key passphrase needs a PostgreSQL store (--store)";
+    return false;
+  }
+  if (!config.keyPassphrase.empty() && config.keyPassphrase.size() < 16) {
+    error = "the key passphrase must be at least 16 characters";
+    return false;
+  }
   if (cert.empty() != key.empty()) {
     error = "--tls-cert and --tls-key go together";
     return false;

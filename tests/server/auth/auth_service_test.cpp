@@ -24,7 +24,7 @@ class AuthRoutes : public AuthServerTest {
   }
   std::string SignWithProviderKey(const nlohmann::json& claims) const {
     std::string error;
-    auto keys = KeyRing::Open(Data() / "keys" / "provider", error);
+    auto keys = ProviderKeyRing(error);
     EXPECT_TRUE(keys) << error;
     return keys ? keys->Sign(claims) : std::string();
   }
@@ -46,7 +46,7 @@ std::string Part(const std::string& token, int index) {
   return token.substr(start, token.find('.', start) - start);
 }
 
-TEST_F(AuthRoutes, SignInWithIdpChecksTheProviderToken) {
+TEST_P(AuthRoutes, SignInWithIdpChecksTheProviderToken) {
   const std::string good = SignWithProviderKey(Claims());
   std::string error;
   auto otherKeys = KeyRing::Open(folder_.Path() / "other-keys", error);
@@ -119,7 +119,7 @@ TEST_F(AuthRoutes, SignInWithIdpChecksTheProviderToken) {
   }
 }
 
-TEST_F(AuthRoutes, AProviderTokenSignsInOnceOnly) {
+TEST_P(AuthRoutes, AProviderTokenSignsInOnceOnly) {
   // A token refused for its nonce is not spent; one that signed in is.
   const std::string token = SignWithProviderKey(Claims());
   EXPECT_EQ(Message(Post("/auth/v1/signInWithIdp", {{"idToken", token}, {"nonce", "n-2"}})),
@@ -138,7 +138,7 @@ TEST_F(AuthRoutes, AProviderTokenSignsInOnceOnly) {
   EXPECT_EQ(second.uid, first.uid);
 }
 
-TEST_F(AuthRoutes, BadBodiesAreRefusedWithOneError) {
+TEST_P(AuthRoutes, BadBodiesAreRefusedWithOneError) {
   httplib::Client client(Host(), Port());
   struct Case {
     const char* path;
@@ -170,7 +170,7 @@ StepAnswer Refresh(const std::string& host, int port, const std::string& token) 
       nlohmann::json{{"grant_type", "refresh_token"}, {"refresh_token", token}}.dump());
 }
 
-TEST_F(AuthRoutes, RefreshGivesAWorkingTokenAndRotatesAndAReusedTokenEndsTheFamily) {
+TEST_P(AuthRoutes, RefreshGivesAWorkingTokenAndRotatesAndAReusedTokenEndsTheFamily) {
   const auto signedIn = lapdash::testing::SignIn(Host(), Port(), "Eve", "eve@example.com");
   ASSERT_TRUE(signedIn.ok) << signedIn.error;
   const StepAnswer first = Refresh(Host(), Port(), signedIn.refreshToken);
@@ -191,7 +191,7 @@ TEST_F(AuthRoutes, RefreshGivesAWorkingTokenAndRotatesAndAReusedTokenEndsTheFami
   EXPECT_EQ(Refresh(Host(), Port(), other.refreshToken).status, 200);
 }
 
-TEST_F(AuthRoutes, SignOutRevokesTheRefreshTokenAndAnswersTheSameForUnknownOnes) {
+TEST_P(AuthRoutes, SignOutRevokesTheRefreshTokenAndAnswersTheSameForUnknownOnes) {
   const auto signedIn = lapdash::testing::SignIn(Host(), Port(), "Fay", "fay@example.com");
   ASSERT_TRUE(signedIn.ok) << signedIn.error;
   const StepAnswer out = Post("/auth/v1/signOut", {{"refreshToken", signedIn.refreshToken}});
@@ -203,14 +203,22 @@ TEST_F(AuthRoutes, SignOutRevokesTheRefreshTokenAndAnswersTheSameForUnknownOnes)
   EXPECT_EQ(unknown.body, out.body);
 }
 
-TEST_F(AuthRoutes, ARestartKeepsAccountsUsersAndRefreshTokensButNoSecretIsStoredPlain) {
+TEST_P(AuthRoutes, ARestartKeepsAccountsUsersAndRefreshTokensButNoSecretIsStoredPlain) {
   const auto signedIn = lapdash::testing::SignIn(Host(), Port(), "Gus", "gus@example.com");
   ASSERT_TRUE(signedIn.ok) << signedIn.error;
   ASSERT_EQ(server_->Stop(), 0);
-  for (const char* file : {"accounts.sqlite", "users.sqlite", "users.sqlite-wal"}) {
-    std::ifstream in(Data() / "auth" / file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(bytes.find(signedIn.refreshToken), std::string::npos) << file;
+  if (store_.IsPostgres()) {
+    for (const char* table : {"accounts", "users", "refresh_tokens"}) {
+      const std::string rows = store_.TableText(table);
+      EXPECT_FALSE(rows.empty()) << table << " is not the store used";
+      EXPECT_EQ(rows.find(signedIn.refreshToken), std::string::npos) << table;
+    }
+  } else {
+    for (const char* file : {"accounts.sqlite", "users.sqlite", "users.sqlite-wal"}) {
+      std::ifstream in(Data() / "auth" / file, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(bytes.find(signedIn.refreshToken), std::string::npos) << file;
+    }
   }
   StartServer({});
   const StepAnswer refreshed = Refresh(Host(), Port(), signedIn.refreshToken);
@@ -225,6 +233,9 @@ TEST_F(AuthRoutes, ARestartKeepsAccountsUsersAndRefreshTokensButNoSecretIsStored
   ASSERT_TRUE(again.ok) << again.error;
   EXPECT_EQ(again.uid, signedIn.uid);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AuthRoutes, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::auth

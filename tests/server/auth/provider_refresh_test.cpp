@@ -50,7 +50,7 @@ StepAnswer Refresh(const std::string& host, int port, const std::string& token,
       FormText({{"grant_type", "refresh_token"}, {"refresh_token", token}, {"client_id", client}}));
 }
 
-TEST_F(ProviderRefresh, ARefreshGivesANewIdTokenOfTheSameSignInAndRotates) {
+TEST_P(ProviderRefresh, ARefreshGivesANewIdTokenOfTheSameSignInAndRotates) {
   AuthorizeRequest request = MakeAuthorizeRequest();
   const nlohmann::json first = ExchangeCode(Host(), Port(), request);
   const std::string firstRefresh = first.value("refresh_token", "");
@@ -64,7 +64,7 @@ TEST_F(ProviderRefresh, ARefreshGivesANewIdTokenOfTheSameSignInAndRotates) {
   EXPECT_NE(secondRefresh, firstRefresh);
   EXPECT_EQ(body["scope"], request.scope);
   std::string error;
-  auto keys = KeyRing::Open(Data() / "keys" / "provider", error);
+  auto keys = ProviderKeyRing(error);
   ASSERT_TRUE(keys) << error;
   nlohmann::json claims;
   nlohmann::json firstClaims;
@@ -93,7 +93,7 @@ TEST_F(ProviderRefresh, ARefreshGivesANewIdTokenOfTheSameSignInAndRotates) {
   EXPECT_EQ(newest.body.find("id_token"), std::string::npos);
 }
 
-TEST_F(ProviderRefresh, BadRefreshRequestsAreOAuthErrors) {
+TEST_P(ProviderRefresh, BadRefreshRequestsAreOAuthErrors) {
   AuthorizeRequest request = MakeAuthorizeRequest();
   const std::string token = ExchangeCode(Host(), Port(), request).value("refresh_token", "");
   struct Case {
@@ -127,17 +127,23 @@ TEST_F(ProviderRefresh, BadRefreshRequestsAreOAuthErrors) {
   EXPECT_EQ(Refresh(Host(), Port(), token).status, 200);
 }
 
-TEST_F(ProviderRefresh, RefreshTokensOutliveARestartAndAreStoredOnlyHashed) {
+TEST_P(ProviderRefresh, RefreshTokensOutliveARestartAndAreStoredOnlyHashed) {
   AuthorizeRequest request = MakeAuthorizeRequest();
   const std::string token = ExchangeCode(Host(), Port(), request).value("refresh_token", "");
   ASSERT_FALSE(token.empty());
   ASSERT_EQ(server_->Stop(), 0);
-  for (const char* file : {"provider_grants.sqlite", "provider_grants.sqlite-wal"}) {
-    std::ifstream in(Data() / "auth" / file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(bytes.find(token), std::string::npos) << file;
+  if (store_.IsPostgres()) {
+    const std::string rows = store_.TableText("grants");
+    EXPECT_NE(rows.find(request.clientId), std::string::npos) << "the grant is not in the store";
+    EXPECT_EQ(rows.find(token), std::string::npos);
+  } else {
+    for (const char* file : {"provider_grants.sqlite", "provider_grants.sqlite-wal"}) {
+      std::ifstream in(Data() / "auth" / file, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(bytes.find(token), std::string::npos) << file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(Data() / "auth" / "provider_grants.sqlite"));
   }
-  EXPECT_TRUE(std::filesystem::exists(Data() / "auth" / "provider_grants.sqlite"));
   StartServer({});
   const StepAnswer refreshed = Refresh(Host(), Port(), token);
   EXPECT_EQ(refreshed.status, 200) << refreshed.body;
@@ -152,7 +158,7 @@ TEST_F(ProviderRefresh, RefreshTokensOutliveARestartAndAreStoredOnlyHashed) {
     EXPECT_EQ(line.find(token.substr(0, 20)), std::string::npos) << line;
 }
 
-TEST_F(ProviderRefresh, TheSignInPageReportsACloseToTheAppAsACancel) {
+TEST_P(ProviderRefresh, TheSignInPageReportsACloseToTheAppAsACancel) {
   AuthorizeRequest request = MakeAuthorizeRequest();
   httplib::Client client(Host(), Port());
   const auto page = client.Get(lapdash::testing::AuthorizePath(request));
@@ -185,6 +191,9 @@ TEST_F(ProviderRefresh, TheSignInPageReportsACloseToTheAppAsACancel) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->body.find("nonce=\"" + nonce + "\""), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ProviderRefresh, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::auth

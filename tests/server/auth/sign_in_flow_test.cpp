@@ -17,7 +17,7 @@ using lapdash::testing::StepAnswer;
 
 using SignInFlow = AuthServerTest;
 
-TEST_F(SignInFlow, TheWholeFlowGivesASessionForTheAccountAndTheSameUserNextTime) {
+TEST_P(SignInFlow, TheWholeFlowGivesASessionForTheAccountAndTheSameUserNextTime) {
   const auto first = lapdash::testing::SignIn(Host(), Port(), "Ada Runner", "Ada@Example.com");
   ASSERT_TRUE(first.ok) << first.error;
   EXPECT_EQ(first.displayName, "Ada Runner");
@@ -49,7 +49,7 @@ TEST_F(SignInFlow, TheWholeFlowGivesASessionForTheAccountAndTheSameUserNextTime)
   }
 }
 
-TEST_F(SignInFlow, TheCodeComesBackWithTheStateAndTheIssuer) {
+TEST_P(SignInFlow, TheCodeComesBackWithTheStateAndTheIssuer) {
   const AuthorizeRequest request = MakeAuthorizeRequest();
   const StepAnswer page = lapdash::testing::GetAuthorize(Host(), Port(), request);
   const StepAnswer allowed = lapdash::testing::PostAuthorize(
@@ -76,7 +76,7 @@ TEST_F(SignInFlow, TheCodeComesBackWithTheStateAndTheIssuer) {
   EXPECT_EQ(answer.location.find("state="), std::string::npos) << answer.location;
 }
 
-TEST_F(SignInFlow, DiscoveryAndJwksDescribeTheProvider) {
+TEST_P(SignInFlow, DiscoveryAndJwksDescribeTheProvider) {
   httplib::Client client(Host(), Port());
   const auto discovery = client.Get("/oidc/.well-known/openid-configuration");
   ASSERT_TRUE(discovery);
@@ -90,12 +90,12 @@ TEST_F(SignInFlow, DiscoveryAndJwksDescribeTheProvider) {
   const auto jwks = client.Get("/oidc/jwks");
   ASSERT_TRUE(jwks);
   std::string error;
-  auto keys = KeyRing::Open(Data() / "keys" / "provider", error);
+  auto keys = ProviderKeyRing(error);
   ASSERT_TRUE(keys) << error;
   EXPECT_EQ(Json(jwks->body), Json(keys->JwksJson()));
 }
 
-TEST_F(SignInFlow, BadClientOrRedirectAtAuthorizeIsAnErrorPageNeverARedirect) {
+TEST_P(SignInFlow, BadClientOrRedirectAtAuthorizeIsAnErrorPageNeverARedirect) {
   struct Case {
     const char* what;
     std::string clientId;
@@ -132,7 +132,7 @@ TEST_F(SignInFlow, BadClientOrRedirectAtAuthorizeIsAnErrorPageNeverARedirect) {
   }
 }
 
-TEST_F(SignInFlow, OtherBadAuthorizeRequestsRedirectBackWithTheErrorAndState) {
+TEST_P(SignInFlow, OtherBadAuthorizeRequestsRedirectBackWithTheErrorAndState) {
   struct Case {
     const char* what;
     void (*change)(AuthorizeRequest&);
@@ -164,7 +164,7 @@ TEST_F(SignInFlow, OtherBadAuthorizeRequestsRedirectBackWithTheErrorAndState) {
   }
 }
 
-TEST_F(SignInFlow, CancelRedirectsWithAccessDeniedAndTheRequestIdIsSingleUse) {
+TEST_P(SignInFlow, CancelRedirectsWithAccessDeniedAndTheRequestIdIsSingleUse) {
   const AuthorizeRequest request = MakeAuthorizeRequest();
   const StepAnswer page = lapdash::testing::GetAuthorize(Host(), Port(), request);
   const std::string id = lapdash::testing::RequestIdOf(page.body);
@@ -185,7 +185,7 @@ TEST_F(SignInFlow, CancelRedirectsWithAccessDeniedAndTheRequestIdIsSingleUse) {
   EXPECT_EQ(unknown.location, "");
 }
 
-TEST_F(SignInFlow, BadAccountFieldsShowThePageAgainAndKeepTheRequest) {
+TEST_P(SignInFlow, BadAccountFieldsShowThePageAgainAndKeepTheRequest) {
   const AuthorizeRequest request = MakeAuthorizeRequest();
   const std::string id =
       lapdash::testing::RequestIdOf(lapdash::testing::GetAuthorize(Host(), Port(), request).body);
@@ -221,7 +221,7 @@ TEST_F(SignInFlow, BadAccountFieldsShowThePageAgainAndKeepTheRequest) {
   EXPECT_FALSE(lapdash::testing::QueryParameter(good.location, "code").empty());
 }
 
-TEST_F(SignInFlow, ThePageEscapesAHostileNameAndOffersTheAccountAfterwards) {
+TEST_P(SignInFlow, ThePageEscapesAHostileNameAndOffersTheAccountAfterwards) {
   const std::string hostile = "<script>alert(\"x\")</script> & 'quote'";
   const auto first = lapdash::testing::SignIn(Host(), Port(), hostile, "evil@example.com");
   ASSERT_TRUE(first.ok) << first.error;
@@ -274,7 +274,7 @@ Issued IssueCode(const std::string& host, int port) {
   return issued;
 }
 
-TEST_F(SignInFlow, TheTokenEndpointRefusesWhatDoesNotMatchTheCode) {
+TEST_P(SignInFlow, TheTokenEndpointRefusesWhatDoesNotMatchTheCode) {
   struct Case {
     const char* what;
     void (*change)(std::string& code, std::string& redirect, std::string& client,
@@ -323,7 +323,7 @@ TEST_F(SignInFlow, TheTokenEndpointRefusesWhatDoesNotMatchTheCode) {
   }
 }
 
-TEST_F(SignInFlow, ACodeWorksOnceAndAFailedAttemptSpendsIt) {
+TEST_P(SignInFlow, ACodeWorksOnceAndAFailedAttemptSpendsIt) {
   Issued issued = IssueCode(Host(), Port());
   const auto redeem = [&](const std::string& verifier) {
     return lapdash::testing::PostToken(Host(), Port(), issued.code, issued.request.redirectUri,
@@ -336,7 +336,7 @@ TEST_F(SignInFlow, ACodeWorksOnceAndAFailedAttemptSpendsIt) {
   EXPECT_EQ(body["expires_in"], 300);
   EXPECT_EQ(body["scope"], "openid email profile");
   std::string error;
-  auto keys = KeyRing::Open(Data() / "keys" / "provider", error);
+  auto keys = ProviderKeyRing(error);
   ASSERT_TRUE(keys) << error;
   nlohmann::json claims;
   ASSERT_TRUE(keys->Verify(body["id_token"].get<std::string>(), claims, error)) << error;
@@ -364,7 +364,7 @@ TEST_F(SignInFlow, ACodeWorksOnceAndAFailedAttemptSpendsIt) {
             400);
 }
 
-TEST_F(SignInFlow, MalformedTokenRequestsAreOAuthErrors) {
+TEST_P(SignInFlow, MalformedTokenRequestsAreOAuthErrors) {
   httplib::Client client(Host(), Port());
   struct Case {
     std::string body;
@@ -393,7 +393,7 @@ class ShortCodes : public AuthServerTest {
   void SetUp() override { StartServer({"--auth-code-seconds", "1"}); }
 };
 
-TEST_F(ShortCodes, AnExpiredCodeIsRefused) {
+TEST_P(ShortCodes, AnExpiredCodeIsRefused) {
   Issued issued = IssueCode(Host(), Port());
   // Codes live whole seconds; past two of them this one is surely gone.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
@@ -409,6 +409,11 @@ TEST_F(ShortCodes, AnExpiredCodeIsRefused) {
                 .status,
             200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SignInFlow, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, ShortCodes, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::auth

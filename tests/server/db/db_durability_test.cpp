@@ -44,7 +44,7 @@ class DbDurability : public DbServerTest {
   }
 };
 
-TEST_F(DbDurability, AHundredPlayersWritingAtOnceLoseNothing) {
+TEST_P(DbDurability, AHundredPlayersWritingAtOnceLoseNothing) {
   auto writers = Writers();
   std::atomic<std::int64_t> acked{0};
   lapdash::testing::RunCoinWriters(server_->Host(), server_->Port(), writers, kWritesEach, acked);
@@ -56,7 +56,7 @@ TEST_F(DbDurability, AHundredPlayersWritingAtOnceLoseNothing) {
   }
 }
 
-TEST_F(DbDurability, AKilledServerKeepsEveryWriteItAcknowledged) {
+TEST_P(DbDurability, AKilledServerKeepsEveryWriteItAcknowledged) {
   auto writers = Writers();
   std::atomic<std::int64_t> acked{0};
   std::thread killer([&] {
@@ -78,7 +78,7 @@ TEST_F(DbDurability, AKilledServerKeepsEveryWriteItAcknowledged) {
   }
 }
 
-TEST_F(DbDurability, RefusedWritesInABatchLeaveTheirNeighboursBe) {
+TEST_P(DbDurability, RefusedWritesInABatchLeaveTheirNeighboursBe) {
   // Players writing good and bad coins at once: the writes share transactions, and each bad one
   // is rolled back alone.
   constexpr int kEach = 40;
@@ -107,6 +107,9 @@ TEST_F(DbDurability, RefusedWritesInABatchLeaveTheirNeighboursBe) {
     EXPECT_EQ(coins[i], kEach - 1) << writers[i].uid;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DbDurability, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::db

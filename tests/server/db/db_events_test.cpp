@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "server/db/db_fixture.h"
+#include "server/db/stream_reader.h"
 
 namespace lapdash::server::db {
 namespace {
@@ -14,96 +15,9 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Event {
-  std::string name;
-  json data;
-};
-
-// One event stream read on a thread of its own.
-class StreamReader {
- public:
-  StreamReader(const std::string& host, int port, const std::string& target) : client_(host, port) {
-    client_.set_read_timeout(60, 0);
-    thread_ = std::thread([this, target] {
-      httplib::Headers headers = {{"Accept", "text/event-stream"}};
-      auto answer = client_.Get(target, headers, [this](const char* data, std::size_t size) {
-        std::lock_guard lock(mutex_);
-        pending_.append(data, size);
-        for (auto end = pending_.find("\n\n"); end != std::string::npos;
-             end = pending_.find("\n\n")) {
-          Parse(pending_.substr(0, end));
-          pending_.erase(0, end + 2);
-        }
-        changed_.notify_all();
-        return !stop_;
-      });
-      std::lock_guard lock(mutex_);
-      status_ = answer ? answer->status : -1;
-      ended_ = true;
-      changed_.notify_all();
-    });
-  }
-  ~StreamReader() {
-    Cancel();
-    thread_.join();
-  }
-
-  // Waits for the count-th event (1-based); false on a time-out.
-  bool WaitFor(std::size_t count, std::chrono::milliseconds limit = 10s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return events_.size() >= count || ended_; }) &&
-           events_.size() >= count;
-  }
-  bool WaitForEnd(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return ended_; });
-  }
-  std::vector<Event> Events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  int Status() {
-    std::lock_guard lock(mutex_);
-    return status_;
-  }
-  // The client goes: its connection is shut at once.
-  void Cancel() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    client_.stop();
-  }
-
- private:
-  void Parse(const std::string& text) {
-    Event e;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      auto end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(start, end - start);
-      if (line.rfind("event: ", 0) == 0) e.name = line.substr(7);
-      if (line.rfind("data: ", 0) == 0) e.data = json::parse(line.substr(6), nullptr, false);
-      start = end + 1;
-    }
-    events_.push_back(std::move(e));
-  }
-
-  httplib::Client client_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string pending_;
-  std::vector<Event> events_;
-  bool stop_ = false;
-  bool ended_ = false;
-  int status_ = 0;
-};
-
 class DbEvents : public DbServerTest {};
 
-TEST_F(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheServer) {
+TEST_P(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheServer) {
   const std::string alice = Token("alice");
   auto client = Client();
   ASSERT_EQ(client.Put(At("/USERS/alice", alice), R"({"coin":1})", "application/json")->status,
@@ -141,7 +55,7 @@ TEST_F(DbEvents, AStreamGetsTheValueThenEveryChangeBelowItsPathAndEndsWithTheSer
   EXPECT_EQ(stream.Status(), 200);
 }
 
-TEST_F(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
+TEST_P(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
   const std::string admin = kAdmin;
   auto client = Client();
   ASSERT_EQ(
@@ -164,7 +78,7 @@ TEST_F(DbEvents, AStreamAboveAWriteAndAStreamBelowOne) {
   EXPECT_EQ(events[2].data, json::parse(R"({"path":"/","data":[7]})"));
 }
 
-TEST_F(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
+TEST_P(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
   server_.reset();
   // Keep-alives every 100 ms, so a client that went is found out quickly.
   setenv("LAPDASH_DB_KEEPALIVE_MS", "100", 1);
@@ -203,12 +117,15 @@ TEST_F(DbEvents, StreamsAreCappedSoOtherRequestsStillGetThreads) {
   EXPECT_TRUE(admitted);
 }
 
-TEST_F(DbEvents, AStreamIsRefusedLikeAReadWhenTheRulesSayNo) {
+TEST_P(DbEvents, AStreamIsRefusedLikeAReadWhenTheRulesSayNo) {
   StreamReader stream(server_->Host(), server_->Port(), At("/USERS/alice", Token("bob")));
   EXPECT_TRUE(stream.WaitForEnd(10s));
   EXPECT_EQ(stream.Status(), 403);
   EXPECT_TRUE(stream.Events().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DbEvents, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::db

@@ -1,5 +1,6 @@
-// A running lapdash-server on a fresh data folder with an admin credential, the session keys it
-// made opened for minting players' tokens, and small helpers to call the database.
+// A running lapdash-server on a fresh data folder with an admin credential, on the store the
+// test's parameter names (SQLite or PostgreSQL), the session keys it made opened for minting
+// players' tokens, and small helpers to call the database.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,26 +14,34 @@
 
 #include "server/auth/session_token.h"
 #include "server/support/server_process.h"
+#include "server/support/test_store.h"
 #include "support/temp_folder.h"
 
 namespace lapdash::server::db {
 
 inline constexpr const char* kAdmin = "admin-credential-of-the-tests";
 
-class DbServerTest : public ::testing::Test {
+class DbServerTest : public ::testing::TestWithParam<lapdash::testing::StoreKind> {
  protected:
   DbServerTest() : folder_("db") {}
 
   void SetUp() override { Start(); }
 
-  // Starts (or starts again) the server on the same data folder.
+  // Starts (or starts again) the server on the same data folder and store.
   void Start(std::vector<std::string> extra = {}) {
+    if (!storeMade_) {
+      std::string why;
+      ASSERT_TRUE(store_.Make(GetParam(), why)) << why;
+      storeMade_ = true;
+    }
+    const auto storeArgs = store_.Args();
+    extra.insert(extra.end(), storeArgs.begin(), storeArgs.end());
     std::ofstream(folder_.Path() / "admin.key") << kAdmin << "\n";
     extra.insert(extra.end(), {"--admin-key-file", (folder_.Path() / "admin.key").string()});
     std::string error;
     server_ = lapdash::testing::ServerProcess::Start(Data(), extra, error);
     ASSERT_TRUE(server_) << error;
-    keys_ = auth::KeyRing::Open(auth::SessionKeyFolder(Data()), error);
+    keys_ = store_.Keys("session", Data(), error);
     ASSERT_TRUE(keys_) << error;
   }
 
@@ -55,6 +64,8 @@ class DbServerTest : public ::testing::Test {
   }
 
   lapdash::testing::TempFolder folder_;
+  lapdash::testing::TestStore store_;
+  bool storeMade_ = false;
   std::unique_ptr<lapdash::testing::ServerProcess> server_;
   std::unique_ptr<auth::KeyRing> keys_;
 };

@@ -16,7 +16,7 @@ class DbRest : public DbServerTest {
   std::string Admin(const std::string& path) const { return path + ".json" + admin_; }
 };
 
-TEST_F(DbRest, VerbsWriteWhatIsReadBack) {
+TEST_P(DbRest, VerbsWriteWhatIsReadBack) {
   auto client = Client();
   // Missing: null, with the ETag of null.
   auto missing = client.Get(Admin("/CONSTANTS/nothing"));
@@ -82,7 +82,7 @@ TEST_F(DbRest, VerbsWriteWhatIsReadBack) {
   EXPECT_EQ(client.Get(Admin("/CONSTANTS/ab"))->body, "null");
 }
 
-TEST_F(DbRest, PostAppendsUnderNewTimeOrderedKeys) {
+TEST_P(DbRest, PostAppendsUnderNewTimeOrderedKeys) {
   auto client = Client();
   std::vector<std::string> keys;
   for (int i = 0; i < 20; ++i) {
@@ -110,7 +110,7 @@ TEST_F(DbRest, PostAppendsUnderNewTimeOrderedKeys) {
   }
 }
 
-TEST_F(DbRest, IfMatchWritesOnlyOverTheValueItWasReadFrom) {
+TEST_P(DbRest, IfMatchWritesOnlyOverTheValueItWasReadFrom) {
   auto client = Client();
   ASSERT_EQ(client.Put(Admin("/CONSTANTS/v"), "1", "application/json")->status, 200);
   auto read = client.Get(Admin("/CONSTANTS/v"));
@@ -141,7 +141,7 @@ TEST_F(DbRest, IfMatchWritesOnlyOverTheValueItWasReadFrom) {
   EXPECT_EQ(client.Put(Admin("/CONSTANTS/none"), absent, "2", "application/json")->status, 412);
 }
 
-TEST_F(DbRest, PrintOptionsAndTheTokenAsAHeader) {
+TEST_P(DbRest, PrintOptionsAndTheTokenAsAHeader) {
   auto client = Client();
   auto silent = client.Put("/CONSTANTS/p.json?print=silent&auth=" + std::string(kAdmin),
                            R"({"a":1})", "application/json");
@@ -161,7 +161,7 @@ TEST_F(DbRest, PrintOptionsAndTheTokenAsAHeader) {
   EXPECT_EQ(client.Get("/CONSTANTS/p.json?auth=" + std::string(kAdmin), twice)->status, 400);
 }
 
-TEST_F(DbRest, DataOutlivesARestart) {
+TEST_P(DbRest, DataOutlivesARestart) {
   {
     auto client = Client();
     ASSERT_EQ(
@@ -172,16 +172,40 @@ TEST_F(DbRest, DataOutlivesARestart) {
   Start();
   auto client = Client();
   EXPECT_EQ(Body(client.Get(Admin("/CONSTANTS"))), json::parse(R"({"kept":[1,{"x":"y"}]})"));
-  EXPECT_TRUE(std::filesystem::exists(Data() / "db" / "tree.sqlite"));
+  // The tree lives in the store the test runs on, not beside it.
+  EXPECT_EQ(std::filesystem::exists(Data() / "db" / "tree.sqlite"), !store_.IsPostgres());
 }
 
-TEST_F(DbRest, OtherPathsAreLeftToTheOtherServices) {
+TEST_P(DbRest, ALeafGivesWayToChildrenWrittenBelowIt) {
+  auto client = Client();
+  // Keys with quotes, backslashes and commas, written percent-encoded in the path.
+  const struct {
+    std::string key;
+    std::string encoded;
+  } keys[] = {{"plain", "plain"}, {"q\"u,o{te}", "q%22u%2Co%7Bte%7D"}, {"b\\s", "b%5Cs"}};
+  for (const auto& k : keys) {
+    const std::string at = "/CONSTANTS/" + k.encoded;
+    ASSERT_EQ(client.Put(Admin(at), "1", "application/json")->status, 200) << k.key;
+    ASSERT_EQ(client.Put(Admin(at + "/deep/x"), "2", "application/json")->status, 200) << k.key;
+    EXPECT_EQ(Body(client.Get(Admin(at))), json::parse(R"({"deep":{"x":2}})")) << k.key;
+    // And an object gives way to a leaf written over it.
+    ASSERT_EQ(client.Put(Admin(at), "3", "application/json")->status, 200) << k.key;
+    EXPECT_EQ(Body(client.Get(Admin(at + "/deep"))), json()) << k.key;
+  }
+  EXPECT_EQ(Body(client.Get(Admin("/CONSTANTS"))),
+            json({{"plain", 3}, {"q\"u,o{te}", 3}, {"b\\s", 3}}));
+}
+
+TEST_P(DbRest, OtherPathsAreLeftToTheOtherServices) {
   auto client = Client();
   auto answer = client.Get("/CONSTANTS/x.jsonp");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 404);
   EXPECT_EQ(client.Get("/CONSTANTS")->status, 404);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DbRest, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::db

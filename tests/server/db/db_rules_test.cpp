@@ -10,7 +10,7 @@ using nlohmann::json;
 
 class DbRules : public DbServerTest {};
 
-TEST_F(DbRules, APlayerReadsAndWritesOnlyTheirOwnRecord) {
+TEST_P(DbRules, APlayerReadsAndWritesOnlyTheirOwnRecord) {
   auto client = Client();
   const std::string alice = Token("alice");
   const std::string bob = Token("bob");
@@ -82,7 +82,7 @@ TEST_F(DbRules, APlayerReadsAndWritesOnlyTheirOwnRecord) {
   EXPECT_EQ(Body(client.Get(At("/USERS/alice", alice))), json({{"coin", 6}}));
 }
 
-TEST_F(DbRules, ConstantsAreReadByPlayersAndWrittenOnlyWithTheAdminCredential) {
+TEST_P(DbRules, ConstantsAreReadByPlayersAndWrittenOnlyWithTheAdminCredential) {
   auto client = Client();
   const std::string alice = Token("alice");
   EXPECT_EQ(client.Put(At("/CONSTANTS/price", alice), "10", "application/json")->status, 403);
@@ -98,7 +98,7 @@ TEST_F(DbRules, ConstantsAreReadByPlayersAndWrittenOnlyWithTheAdminCredential) {
   EXPECT_EQ(client.Get(At("/USERS/alice", kAdmin))->status, 403);
 }
 
-TEST_F(DbRules, RecordsAreValidatedAsTheyWouldBeAfterTheWrite) {
+TEST_P(DbRules, RecordsAreValidatedAsTheyWouldBeAfterTheWrite) {
   auto client = Client();
   const std::string alice = Token("alice");
   ASSERT_EQ(
@@ -146,7 +146,7 @@ TEST_F(DbRules, RecordsAreValidatedAsTheyWouldBeAfterTheWrite) {
   }
 }
 
-TEST_F(DbRules, ARulesFileReplacesTheBuiltInOnesAndABadOneStopsTheServer) {
+TEST_P(DbRules, ARulesFileReplacesTheBuiltInOnesAndABadOneStopsTheServer) {
   server_.reset();
   const auto rules = folder_.Path() / "open.rules";
   std::ofstream(rules) << "# everything open to signed-in players\n"
@@ -168,6 +168,9 @@ TEST_F(DbRules, ARulesFileReplacesTheBuiltInOnesAndABadOneStopsTheServer) {
   EXPECT_FALSE(refused);
   EXPECT_NE(error.find("bad.rules:3:20: expected"), std::string::npos) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DbRules, lapdash::testing::kEveryStore,
+                         lapdash::testing::StoreKindName);
 
 }  // namespace
 }  // namespace lapdash::server::db
