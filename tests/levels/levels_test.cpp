@@ -20,6 +20,7 @@
 #include "platform/ui/ui_text.h"
 #include "race/check_point.h"
 #include "race/game_manager.h"
+#include "race/menu_manager.h"
 #include "race/rank_manager.h"
 #include "runner/camer_controller.h"
 #include "runner/player_controller.h"
@@ -143,7 +144,19 @@ TEST_F(Levels, EveryLevelLoadsCleanlyAndHoldsARace) {
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(runners.size(), ais.size() + 1);
     EXPECT_GE(static_cast<int>(runners.size()), rank.totalLap + 2);
-    EXPECT_GE(rank.rankText.size(), runners.size());
+    // One rank row for each runner, on the overlay and on the end panel's board: no empty places.
+    EXPECT_EQ(rank.rankText.size(), runners.size());
+    const auto menus = engine.FindComponents<MenuManager>();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0]->lbText.size(), runners.size());
+    for (const char* panel : {"Ranks", "Board"}) {
+      size_t rows = 0;
+      for (const auto& object : engine.Objects()) {
+        const Transform* parent = object->GetTransform().Parent();
+        rows += parent && parent->GetObject().name == panel ? 1 : 0;
+      }
+      EXPECT_EQ(rows, runners.size()) << "rows on " << panel;
+    }
     std::set<const UiText*> labels;
     for (const auto& label : rank.rankText) {
       EXPECT_NE(label.Get(), nullptr);
