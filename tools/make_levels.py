@@ -330,8 +330,8 @@ def describe(error):
 
 
 def level_table(sections, levels):
-    rows = ['| level | league | length | lower deck (run +x) | upper deck (run -x) | runners | '
-            'checkpoints | `totalLap` |', '|---|---|---|---|---|---|---|---|']
+    rows = ['| level | league | length | lower deck (run +x) | way up | upper deck (run -x) | '
+            'runners | checkpoints | `totalLap` |', '|---|---|---|---|---|---|---|---|---|']
     for league, r in levels:
         def pieces(placed):
             return ', '.join(name for name, _ in placed) or '-'
@@ -340,9 +340,9 @@ def level_table(sections, levels):
         runners = '%d%s' % (len(ai) + 1, (' (%s)' % ', '.join(named)) if named else '')
         if r.get('aiSpeeds'):
             runners += ', own speeds'
-        rows.append('| %s | %d | %g | %s | %s | %s | %d | %d |' % (
+        rows.append('| %s | %d | %g | %s | %s | %s | %s | %d | %d |' % (
             r['name'], league, r['length'][1] - r['length'][0], pieces(r.get('lower', [])),
-            pieces(r.get('upper', [])), runners, r['levelCheckPointCount'], r['totalLap']))
+            r.get('wayUp', 'bar'), pieces(r.get('upper', [])), runners, r['levelCheckPointCount'], r['totalLap']))
     return '\n'.join(rows)
 
 
