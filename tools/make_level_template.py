@@ -18,6 +18,7 @@ from ui_scene import BLUE, GOLD, GREEN, GREY, NAVY, WHITE, Scene, centred, fill,
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'prefabs', 'level')
 ROWS = 8  # rank rows on the overlay and the leaderboard: the largest field of runners
+FEWEST = 4  # the smallest field of a level: race_screen_4 ... race_screen_8 have one row a runner
 
 def button(target, operation, argument=None):
     fields = {'onPressTarget': target, 'onPressComponent': 'CanvasScript',
@@ -35,10 +36,10 @@ def add_button(p, name, parent, layout, color, label, operation, screen, active=
     return b
 
 
-def rank_rows(p, parent, height, font, gap):
+def rank_rows(p, parent, rows, height, font, gap):
     """Rows of a place number and a name; answers the name labels' ids, first place first."""
     names = []
-    for i in range(ROWS):
+    for i in range(rows):
         row = p.add('Row%d' % (i + 1), parent,
                     [rect([0, 1], [1, 1], [0.5, 1], [0, -i * (height + gap)], [0, height]),
                      image('Ui/row', [0.04, 0.06, 0.14, 0.55], catches=False)])
@@ -50,7 +51,9 @@ def rank_rows(p, parent, height, font, gap):
     return names
 
 
-def race_screen():
+def race_screen(rows, prefab):
+    """The race screen with `rows` rank rows on the overlay and the leaderboard, written as
+    prefabs/level/PREFAB."""
     p = Scene()
     screen = p.add('RaceScreen')  # components filled in below, once the panels have ids
 
@@ -59,7 +62,7 @@ def race_screen():
     start = p.add('StartText', overlay, [centred([0, 260], [1040, 320]),
                                          text('', 220, bold=True)])
     ranks = p.add('Ranks', overlay, [rect([0, 1], [0, 1], [0, 1], [28, -28], [430, 0])])
-    rank_labels = rank_rows(p, ranks, 48, 28, 6)
+    rank_labels = rank_rows(p, ranks, rows, 48, 28, 6)
     p.add('Pause', overlay, [rect([1, 1], [1, 1], [1, 1], [-28, -28], [132, 132]),
                              image('Ui/pause'), button(screen, 'PauseGame')])
 
@@ -89,8 +92,8 @@ def race_screen():
                        'Keep your wins: watch a video', 'HandleRewardedAd', screen, active=False)
     cont = add_button(p, 'RewardedContinue', end, centred([0, 385], [800, 170]), GREEN,
                       'Wins kept! Race again', 'ReplayLevel', screen, active=False)
-    board = p.add('Board', end, [centred([0, -60], [700, ROWS * 54])])
-    lb_labels = rank_rows(p, board, 48, 30, 6)
+    board = p.add('Board', end, [centred([0, -60], [700, rows * 54])])
+    lb_labels = rank_rows(p, board, rows, 48, 30, 6)
     buttons = p.add('Buttons', end, [centred([0, -395], [900, 150])])
     next_button = add_button(p, 'Next', buttons, centred([300, 0], [280, 140]), GREEN, 'Next',
                              'HandleNextLevel', screen, active=False)
@@ -108,7 +111,7 @@ def race_screen():
                                             'rewardedContinueButton': cont}}]
     p.add('MenuManager', screen, [{'type': 'MenuManager', 'fields': {
         'endGamePanel': end, 'lbText': lb_labels, 'nextLevelButton': next_button}}])
-    p.write(ROOT, 'race_screen')
+    p.write(ROOT, prefab)
     assert start  # the GameManager finds "StartText" by name
     return rank_labels
 
@@ -155,7 +158,10 @@ def small_prefabs():
 
 
 def main():
-    labels = race_screen()
+    # The dev race keeps the full screen; a level takes the one with a row for each runner.
+    labels = race_screen(ROWS, 'race_screen')
+    for rows in range(FEWEST, ROWS + 1):
+        race_screen(rows, 'race_screen_%d' % rows)
     small_prefabs()
     print('rank labels of the overlay, for a level\'s RankManager: ' +
           ', '.join('[SCREEN, "InGame/Ranks/Row%d/Name"]' % (i + 1) for i in range(len(labels))))

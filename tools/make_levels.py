@@ -39,6 +39,9 @@ UPPER_TOP = 16.0     # top of the upper deck's floor
 BAR_IN = 11.0        # the climbing bar stands this far left of the right end
 UPPER_GAP = 13.5     # the upper deck stops this far left of the right end (the bar climbs here)
 LEDGE_IN = 8.0       # the upper ledge over the right end
+CHIMNEY_WIDTH = 4.0  # between the chimney's walls: the AI runners' small wall jumps cross it quickly
+CHIMNEY_MOUTH = 3.0  # the chimney's inner wall starts this high over the lower deck: just
+                     # over a running runner's head, so that few fly back out under it
 POLE_IN = 8.0        # the pole stands this far right of the left wall
 FINISH_IN = 16.0     # the finish line, this far right of the left wall, behind the start
 START_IN = 20.0      # the first start place
@@ -49,7 +52,8 @@ DEEPENED = {'climbing_bar', 'pole', 'jump_marker', 'hand_holds', 'roller',
             'heading_setter', 'rope', 'super_jump_pad'}
 IGNORE_RAYS = 2      # layer of the race's own volumes: the runners' look-ahead sees through them
 SCENERY_FIRST_ID = 90000
-ROW_PATHS = 8        # rank rows of the race screen (tools/make_level_template.py)
+ROW_PATHS = 8        # the most rank rows a race screen has (tools/make_level_template.py)
+FEWEST_ROWS = 4      # the fewest: race_screen_4 ... race_screen_8 have one row a runner
 KIT_NAMES = ['Sarı', 'Mavi', 'Yeşil', 'Kırmızı', 'Mor', 'Turuncu', 'Pembe']
 
 
@@ -143,14 +147,39 @@ class Level:
         self.objects.append({'id': 999, 'name': 'Track', 'position': [0, 0, Z]})
 
         # The frame: both decks, the walls at the ends, the way up and the way down.
+        way_up = r.get('wayUp', 'bar')
+        if way_up not in ('bar', 'chimney'):
+            raise RecipeError('%s: the way up is "bar" or "chimney"' % r['name'])
         self.deck(xl, xr, LOWER_TOP, r.get('lower', []), 'LowerFloor')
         upper_from = xl
-        self.deck(upper_from, xr - UPPER_GAP, UPPER_TOP, r.get('upper', []), 'UpperDeck')
-        self.floor(xr - LEDGE_IN, xr, UPPER_TOP, 'UpperLedge')
+        if way_up == 'chimney':
+            # The lower deck runs into a shaft of two facing "Jump" walls, climbed by wall jumps;
+            # its inner wall hangs clear of the runners' heads and its top carries the upper
+            # deck on; heading setters on its floor and at its mouth turn anyone who falls back
+            # down towards the far wall again (a runner in the air keeps its line until it
+            # lands), so that no one runs back along the deck or meets another head-on.
+            inner = xr - CHIMNEY_WIDTH
+            self.deck(upper_from, inner - 1, UPPER_TOP, r.get('upper', []), 'UpperDeck')
+            # The inner wall's shaft side takes wall jumps; its deck side is plain, so that a
+            # runner that jumps into it on the way in drops and runs on under it, unturned.
+            mid = (CHIMNEY_MOUTH + UPPER_TOP) / 2
+            tall = UPPER_TOP - CHIMNEY_MOUTH
+            self.piece('jump_wall', inner - 0.25, mid, [0.5, tall, DEPTH], name='ChimneyInnerWall')
+            self.piece('floor', inner - 0.75, mid, [0.5, tall, DEPTH], name='ChimneyInnerBack')
+            self.piece('jump_wall', xr + 0.5, 15.5, [1, 31, DEPTH], name='ChimneyOuterWall')
+            self.piece('heading_setter', inner - 2, LOWER_TOP, name='ChimneyMouthHeading',
+                       layer=IGNORE_RAYS)
+            # Thin, so that a runner that jumped leaves it and meets it again when it lands.
+            self.piece('heading_setter', xr - CHIMNEY_WIDTH / 2, LOWER_TOP,
+                       [CHIMNEY_WIDTH, 0.1, 1], name='ChimneyFloorHeading', layer=IGNORE_RAYS)
+        else:
+            self.deck(upper_from, xr - UPPER_GAP, UPPER_TOP, r.get('upper', []), 'UpperDeck')
+            self.floor(xr - LEDGE_IN, xr, UPPER_TOP, 'UpperLedge')
+            self.piece('sliding_wall', xr + 0.5, 7.5, [1, 15, DEPTH], name='LowerRightWall')
+            self.piece('climbing_bar', xr - BAR_IN, LOWER_TOP, [1, 15.5, 1], name='ClimbingBar')
+            self.piece('jump_wall_one_side', xr + 0.5, 23.5, [1, 15, DEPTH],
+                       name='UpperRightWall')
         self.piece('jump_wall', xl - 0.5, 7.5, [1, 15, DEPTH], name='LowerLeftWall')
-        self.piece('sliding_wall', xr + 0.5, 7.5, [1, 15, DEPTH], name='LowerRightWall')
-        self.piece('climbing_bar', xr - BAR_IN, LOWER_TOP, [1, 15.5, 1], name='ClimbingBar')
-        self.piece('jump_wall_one_side', xr + 0.5, 23.5, [1, 15, DEPTH], name='UpperRightWall')
         self.piece('sliding_wall_no_jump', xl - 0.5, 23.5, [1, 15, DEPTH], name='UpperLeftWall')
         self.piece('pole', xl + POLE_IN, LOWER_TOP, name='Pole')
 
@@ -200,10 +229,12 @@ class Level:
         runners = len(r['ai']) + 1
         if runners < r['totalLap'] + 2:
             raise RecipeError('%s: %d runners, fewer than totalLap + 2' % (r['name'], runners))
-        if runners > ROW_PATHS:
-            raise RecipeError('%s: more runners than rank rows' % r['name'])
-        rows = [[40, 'InGame/Ranks/Row%d/Name' % (i + 1)] for i in range(ROW_PATHS)]
-        out = [{'id': 40, 'prefab': 'prefabs/level/race_screen'},
+        if not FEWEST_ROWS <= runners <= ROW_PATHS:
+            raise RecipeError('%s: %d runners, but race screens have %d to %d rank rows' %
+                              (r['name'], runners, FEWEST_ROWS, ROW_PATHS))
+        # One rank row for each runner: no empty places on the screen.
+        rows = [[40, 'InGame/Ranks/Row%d/Name' % (i + 1)] for i in range(runners)]
+        out = [{'id': 40, 'prefab': 'prefabs/level/race_screen_%d' % runners},
                {'id': 41, 'prefab': 'prefabs/level/bg'},
                {'id': 50, 'prefab': 'prefabs/level/rank_manager', 'overrides': {'RankManager': {
                    'levelCheckPointCount': r['levelCheckPointCount'], 'totalLap': r['totalLap'],
@@ -299,8 +330,8 @@ def describe(error):
 
 
 def level_table(sections, levels):
-    rows = ['| level | league | length | lower deck (run +x) | upper deck (run -x) | runners | '
-            'checkpoints | `totalLap` |', '|---|---|---|---|---|---|---|---|']
+    rows = ['| level | league | length | lower deck (run +x) | way up | upper deck (run -x) | '
+            'runners | checkpoints | `totalLap` |', '|---|---|---|---|---|---|---|---|---|']
     for league, r in levels:
         def pieces(placed):
             return ', '.join(name for name, _ in placed) or '-'
@@ -309,9 +340,9 @@ def level_table(sections, levels):
         runners = '%d%s' % (len(ai) + 1, (' (%s)' % ', '.join(named)) if named else '')
         if r.get('aiSpeeds'):
             runners += ', own speeds'
-        rows.append('| %s | %d | %g | %s | %s | %s | %d | %d |' % (
+        rows.append('| %s | %d | %g | %s | %s | %s | %s | %d | %d |' % (
             r['name'], league, r['length'][1] - r['length'][0], pieces(r.get('lower', [])),
-            pieces(r.get('upper', [])), runners, r['levelCheckPointCount'], r['totalLap']))
+            r.get('wayUp', 'bar'), pieces(r.get('upper', [])), runners, r['levelCheckPointCount'], r['totalLap']))
     return '\n'.join(rows)
 
 

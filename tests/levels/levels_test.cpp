@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ai/ai_controller.h"
 #include "app/kinds.h"
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/scene_lighting.h"
 #include "platform/res/resources.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/ui_text.h"
 #include "race/check_point.h"
 #include "race/game_manager.h"
+#include "race/menu_manager.h"
 #include "race/rank_manager.h"
 #include "runner/camer_controller.h"
 #include "runner/player_controller.h"
@@ -143,7 +146,19 @@ TEST_F(Levels, EveryLevelLoadsCleanlyAndHoldsARace) {
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(runners.size(), ais.size() + 1);
     EXPECT_GE(static_cast<int>(runners.size()), rank.totalLap + 2);
-    EXPECT_GE(rank.rankText.size(), runners.size());
+    // One rank row for each runner, on the overlay and on the end panel's board: no empty places.
+    EXPECT_EQ(rank.rankText.size(), runners.size());
+    const auto menus = engine.FindComponents<MenuManager>();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0]->lbText.size(), runners.size());
+    for (const char* panel : {"Ranks", "Board"}) {
+      size_t rows = 0;
+      for (const auto& object : engine.Objects()) {
+        const Transform* parent = object->GetTransform().Parent();
+        rows += parent && parent->GetObject().name == panel ? 1 : 0;
+      }
+      EXPECT_EQ(rows, runners.size()) << "rows on " << panel;
+    }
     std::set<const UiText*> labels;
     for (const auto& label : rank.rankText) {
       EXPECT_NE(label.Get(), nullptr);
@@ -155,6 +170,66 @@ TEST_F(Levels, EveryLevelLoadsCleanlyAndHoldsARace) {
     ASSERT_EQ(cameras.size(), 1u);
     EXPECT_EQ(cameras[0]->player.Get(), &players[0]->GetTransform());
     EXPECT_EQ(engine.FindComponents<SceneLighting>().size(), 1u);
+  }
+}
+
+// A runner that misses the first gap drops into its pit; one tap there climbs it out onto the
+// deck beyond, and without a tap it stays down (a player who never taps cannot win).
+TEST_F(Levels, ATapClimbsOutOfAPitAndWithoutOneTheRunnerStaysDown) {
+  struct Case {
+    int index;
+    bool tap;
+  };
+  const Case cases[] = {{1, true}, {1, false}, {13, true}, {13, false}, {40, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(list.scenes[c.index].name + (c.tap ? " with a tap" : " without taps"));
+    ASSERT_TRUE(engine.LoadSceneNow(c.index));
+    StepFrames(engine, 1);
+    // The engine's game time goes on across scenes and stands still in the countdown.
+    const double go = engine.GetTime().time;
+    // The player's runner is in the first pit 4 s after the "GO!".
+    engine.SetInputSource(std::make_unique<ScriptedTaps>(c.tap ? std::vector<double>{go + 4.0}
+                                                               : std::vector<double>{}));
+    const auto runUntil = [&](double seconds) {
+      for (int frame = 0; frame < 2000 && engine.GetTime().time - go < seconds; ++frame)
+        StepFrames(engine, 1);
+    };
+    const Transform& runner = FindObject(engine, "Player").GetTransform();
+    // The first gap of the lower deck is the first marker in the file; its far edge is 2 on.
+    const float farEdge = FindObject(engine, "GapMarker").GetTransform().Position().x + 2.0f;
+    runUntil(3.9);
+    EXPECT_LT(runner.Position().y, 0.0f) << "not in the pit";
+    EXPECT_LT(runner.Position().x, farEdge);
+    runUntil(5.6);  // before the next gap
+    if (c.tap) {
+      EXPECT_GT(runner.Position().y, 0.5f) << "still in the pit";
+      EXPECT_GT(runner.Position().x, farEdge + 5.0f) << "not on beyond the gap";
+    } else {
+      EXPECT_LT(runner.Position().y, 0.0f) << "out of the pit without a tap";
+    }
+  }
+}
+
+// The chimney at the right end of some levels: every AI runner climbs it by wall jumps onto the
+// upper deck on its first lap, none turned back along the lower deck.
+TEST_F(Levels, EveryAiRunnerClimbsTheChimneyOnItsFirstLap) {
+  for (const int index : {13, 22, 41}) {  // N13, N23, N42: leagues 2, 3 and 5
+    SCOPED_TRACE(list.scenes[index].name);
+    ASSERT_TRUE(engine.LoadSceneNow(index));
+    StepFrames(engine, 1);
+    const float outer = FindObject(engine, "ChimneyOuterWall").GetTransform().Position().x;
+    const double go = engine.GetTime().time;
+    std::map<const AIController*, bool> climbed;
+    for (int frame = 0; frame < 3000 && engine.GetTime().time - go < 25.0; ++frame) {
+      StepFrames(engine, 1);
+      for (const AIController* ai : engine.FindComponents<AIController>()) {
+        const Vector3 at = ai->GetTransform().Position();
+        // Up past the shaft's top and off to the left along the upper deck.
+        if (at.y > 16.5f && at.x < outer - 10.0f) climbed[ai] = true;
+      }
+    }
+    for (const AIController* ai : engine.FindComponents<AIController>())
+      EXPECT_TRUE(climbed[ai]) << ai->GetObject().name << " did not get up the chimney";
   }
 }
 
