@@ -11,8 +11,12 @@ mkdir -p "$root/docs/levels"
 prefs="$(mktemp)"
 trap 'rm -f "$prefs"' EXIT
 echo '{"version": 1, "values": {"Nick": "You"}}' > "$prefs"
+# The race draws its background picture at random; each league's seed draws the picture that
+# suits its look (meadows, evening, tropics, snow peaks, night city).
+seeds=(5 3 25 9 2)
 league=1
 for level in N3 N13 N23 N33 N43; do
+  seed="${seeds[$((league - 1))]}"
   # The game time at which the runner, at 17 units a second from its start place, is 6 units
   # short of the first gap's middle.
   tap="$(python3 - "$root" "$level" <<'PY'
@@ -27,7 +31,7 @@ for league in range(1, 6):
             print('%.2f' % max(0.05, (gap - 6 - x0) / 17.0))
 PY
 )"
-  "$lapdash" shot "$level" --at 6 --size 540x960 --tap-at "$tap" --prefs "$prefs" \
+  "$lapdash" shot "$level" --at 6 --size 540x960 --tap-at "$tap" --seed "$seed" --prefs "$prefs" \
     --out "$root/docs/levels/league$league.png"
   league=$((league + 1))
 done
