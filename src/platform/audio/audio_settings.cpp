@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/folders/keep_aside.h"
 #include "platform/folders/user_folders.h"
 #include "platform/json/json_file.h"
 #include "platform/log/log.h"
@@ -60,27 +61,10 @@ std::optional<AudioSettings> ParseAudioSettings(const std::string& path, std::st
 
 namespace {
 
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-// Moves a bad file to a free "<file>.corrupt-<time>[-N]" name; where it went, or why not.
+// Moves a bad file out of the way; where it went, or why not.
 std::string KeepAside(const std::string& path) {
-  const std::string base = path + ".corrupt-" + TimeStamp();
-  for (int counter = 1; counter < 100; ++counter) {
-    const std::string candidate = counter == 1 ? base : base + "-" + std::to_string(counter);
-    std::error_code ec;
-    if (fs::exists(candidate, ec)) continue;
-    fs::rename(path, candidate, ec);
-    if (!ec) return "kept as " + candidate;
-    return "not kept aside: " + ec.message();
-  }
-  return "not kept aside: every name for this second is taken";
+  std::string keptAs;
+  return KeepFileAside(path, keptAs) ? "kept as " + keptAs : "not kept aside: " + keptAs;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/folders/keep_aside.h"
 #include "platform/folders/user_folders.h"
 #include "platform/json/json_file.h"
 #include "platform/log/log.h"
@@ -173,31 +174,6 @@ bool ParseStore(const std::string& text,
     return false;
   }
   return true;
-}
-
-// "YYYYMMDD-HHMMSS" in local time, for the name of a kept-aside file.
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-// Renames from to to unless to exists; false with errno set otherwise (EEXIST when taken).
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // The file system cannot rename without replacing; check first, as well as it can be done.
-  struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -363,24 +339,7 @@ void PrefsStore::Store(std::string_view key, Value value) {
 // Moves the file at path_ to a free "<file>.corrupt-<time>[-N]" name. On success keptAs is the
 // new name; on failure it is the reason. A file that has vanished meanwhile needs no keeping.
 bool PrefsStore::KeepBadFileAside(std::string& keptAs) {
-  const std::string base = path_ + ".corrupt-" + TimeStamp();
-  for (int counter = 1; counter < 1000; ++counter) {
-    std::string candidate = counter == 1 ? base : base + "-" + std::to_string(counter);
-    if (RenameNoReplace(path_, candidate)) {
-      keptAs = std::move(candidate);
-      return true;
-    }
-    if (errno == ENOENT) {
-      keptAs = "nothing (it was removed meanwhile)";
-      return true;
-    }
-    if (errno != EEXIST) {
-      keptAs = ErrnoText(errno);
-      return false;
-    }
-  }
-  keptAs = "every kept-aside name for this second is taken";
-  return false;
+  return KeepFileAside(path_, keptAs);
 }
 
 // A crash between creating a temporary and renaming it leaves the temporary behind. Another
