@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/error_line.h"
+#include "app/play_milestones.h"
 #include "app/sim_run.h"
 #include "app/startup.h"
 #include "platform/core/engine.h"
@@ -40,6 +41,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
 }  // namespace
 
 int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  MillisecondsSinceProcessStart();  // reads the start now, before the run can fail
   if (options.badOption) return BadInput(err, *options.badOption);
   if (options.width <= 0 || options.height <= 0 || options.width > 8192 || options.height > 8192) {
     return BadInput(err, "--size must be WIDTHxHEIGHT, each 1 to 8192 pixels");
@@ -71,9 +73,15 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (!run) return RunHeadless(options, problem.line, out, err);
 
   const auto started = std::chrono::steady_clock::now();
+  auto& milestones = run->GetEngine().GetOrAddSystem<PlayMilestones>();
   std::int64_t frames = 1;
-  while (run->Host()->Frame())
+  bool going = run->Host()->Frame();
+  milestones.AfterFrame();
+  while (going) {
+    going = run->Host()->Frame();
+    milestones.AfterFrame();
     ++frames;
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   LogFormat("play: {} frames in {:.1f} s ({:.1f} frames per second)", frames, seconds,
