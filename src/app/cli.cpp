@@ -6,6 +6,7 @@
 #include "app/error_line.h"
 #include "app/option_values.h"
 #include "app/play.h"
+#include "app/prove.h"
 #include "app/shot.h"
 #include "app/sim_options.h"
 #include "app/sim_run.h"
@@ -25,6 +26,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   play->add_option("scene", playOptions.scene,
                    "A scene file, or a scene of the scene list by index or name (default: 0)");
   play->add_flag("--fullscreen", playOptions.fullscreen, "Fill the screen");
+  play->add_flag("--demo", playOptions.demo,
+                 "The player's runner taps by itself (the autopilot), for a demo");
   play->add_option("--size", playSize,
                    "Window size WIDTHxHEIGHT, each 1 to 8192 (default 540x960)");
   play->add_option("--prefs", playOptions.prefsFile,
@@ -54,6 +57,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   CLI::App* sim = app.add_subcommand("sim", "Run a scene headless and write a trace (JSON lines)");
   SimOptions simOptions;
   AddSimOptions(*sim, simOptions);
+  CLI::App* prove = app.add_subcommand(
+      "prove", "Race every level headless with the autopilot and with a player who never taps");
+  ProveOptions proveOptions;
+  AddProveOptions(*prove, proveOptions);
   app.require_subcommand(0, 1);
 
   try {
@@ -66,6 +73,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   if (!logFile.empty()) SetLogFile(logFile);
   if (sim->parsed()) return RunSim(simOptions, out, err);
   if (shot->parsed()) return RunShot(shotOptions, out, err);
+  if (prove->parsed()) return RunProve(proveOptions, out, err);
   if (play->parsed() && !ParseSize(playSize, playOptions.width, playOptions.height)) {
     WriteErrorLine(err, "play",
                    "--size must be WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) +

@@ -11,6 +11,7 @@
 #include "platform/log/log.h"
 #include "platform/render/gl/render_host.h"
 #include "platform/render/gl/window.h"
+#include "runner/autopilot.h"
 
 namespace lapdash {
 namespace {
@@ -26,7 +27,11 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   SimOptions sim;
   sim.scene = options.scene.empty() ? "0" : options.scene;
   sim.seconds = 5.0;
-  sim.tapTimes = {1.0, 2.0};
+  if (options.demo) {
+    sim.autopilot = true;
+  } else {
+    sim.tapTimes = {1.0, 2.0};
+  }
   sim.summaryOnly = true;
   sim.prefsFile = options.prefsFile;
   sim.sceneListFile = options.sceneListFile;
@@ -34,7 +39,8 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.width = options.width;
   sim.height = options.height;
   sim.command = "play";
-  out << "lapdash: " << why << "; the scene ran headless for 5 s with taps at 1 s and 2 s:\n";
+  out << "lapdash: " << why << "; the scene ran headless for 5 s with "
+      << (options.demo ? "the autopilot" : "taps at 1 s and 2 s") << ":\n";
   return RunSim(sim, out, err);
 }
 
@@ -71,6 +77,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   auto run = GameRun::Start(startup, problem);
   if (!run && problem.badInput) return BadInput(err, problem.line);
   if (!run) return RunHeadless(options, problem.line, out, err);
+  if (options.demo) EnableAutopilot(run->GetEngine());
 
   const auto started = std::chrono::steady_clock::now();
   auto& milestones = run->GetEngine().GetOrAddSystem<PlayMilestones>();

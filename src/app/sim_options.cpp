@@ -137,6 +137,11 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
   command.add_flag("--realtime", options.realtime,
                    "Pace the frames to the wall clock (one --dt of real time each), so that the "
                    "online services' answers arrive as they would in play");
+  command.add_flag("--autopilot", options.autopilot,
+                   "The player's runner taps by itself, as a good player would");
+  command.add_flag("--until-end", options.untilEnd,
+                   "Stop after the frame in which the race ended (a race scene), or at the run's "
+                   "length");
   AddBackendOptions(command, options.online, options.badOption, "off");
 }
 

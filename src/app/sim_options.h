@@ -44,6 +44,8 @@ struct SimOptions {
   bool summaryOnly = false;          // write only the summary line
   bool adsAutoplay = false;          // advert shows finish by themselves after their length
   bool realtime = false;             // each frame waits for its dt of wall-clock time
+  bool autopilot = false;            // the player's runner taps by itself (runner/autopilot.h)
+  bool untilEnd = false;             // stop after the frame in which the race ended
   std::string command = "sim";       // the subcommand named in error lines (play runs headless)
   // The first option text the command line could not read, as the one line to report.
   std::optional<std::string> badOption;

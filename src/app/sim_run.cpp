@@ -14,6 +14,7 @@
 #include "platform/log/log.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_system.h"
+#include "runner/autopilot.h"
 
 namespace lapdash {
 
@@ -24,7 +25,8 @@ int BadInput(std::ostream& err, const std::string& command, const std::string& l
   return kExitBadInput;
 }
 
-TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed) {
+TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint64_t seed,
+                       const RaceWatch& watch) {
   TraceSummary s;
   const Time& time = engine.GetTime();
   s.frames = frames;
@@ -43,7 +45,7 @@ TraceSummary Summarize(Engine& engine, std::int64_t frames, int taps, std::uint6
   }
   s.routines = engine.Routines().Count();
   s.delayedCalls = engine.Delayed().PendingCount();
-  s.race = RaceSummary(engine);
+  s.race = RaceSummary(engine, &watch);
   return s;
 }
 
@@ -113,6 +115,8 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
   Engine& engine = run->GetEngine();
+  if (options.autopilot) EnableAutopilot(engine);
+  RaceWatch watch(engine);
 
   std::string error;
   for (const PressOption& option : options.presses) {
@@ -139,6 +143,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<std::pair<std::string, nlohmann::json>> values;
   values.reserve(watches.size());
   int taps = 0;
+  std::int64_t played = 0;
   const auto wallStart = std::chrono::steady_clock::now();
   for (std::int64_t frame = 0; frame < frames; ++frame) {
     if (options.realtime) {
@@ -147,16 +152,23 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
                           std::chrono::duration<double>(options.dt * static_cast<double>(frame))));
     }
     engine.Frame();
+    ++played;
+    watch.AfterFrame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;
-    if (options.summaryOnly) continue;
+    const bool stop = options.untilEnd && watch.Ended();
+    if (options.summaryOnly) {
+      if (stop) break;
+      continue;
+    }
     values.clear();
     for (const WatchedField& watch : watches)
       values.emplace_back(watch.Path(), watch.Read(engine));
     trace.WriteFrame(engine.GetTime(), tap, values);
+    if (stop) break;
   }
   engine.Quit();
-  trace.WriteSummary(Summarize(engine, frames, taps, options.seed));
+  trace.WriteSummary(Summarize(engine, played, taps, options.seed, watch));
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "runner/runner_register.h"
 
+#include "runner/autopilot.h"
 #include "runner/camer_controller.h"
 #include "runner/character_animations.h"
 #include "runner/player_controller.h"
@@ -25,6 +26,7 @@ void RegisterRunnerKinds() {
   RegisterZipLineKind();
   RegisterRunnerLookKind();
   RegisterPlayerRankKind();
+  RegisterAutopilotKind();
 }
 
 }  // namespace lapdash

@@ -1,6 +1,7 @@
 // The dev race scene run headless from its countdown to its end panel: the outcome in the
 // summary line, the progress keys it leaves, the end panel read through --watch, and the race
 // screen's pause and resume controls pressed as a player would.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -100,6 +101,49 @@ TEST_F(SimRaceTest, AWholeRaceReportsItsEndOrderEliminationsAndProgress) {
   // What the summary says is what the preferences file keeps.
   const auto saved = nlohmann::json::parse(ReadText(options.prefsFile))["values"];
   EXPECT_EQ(saved["PlayedCurrentLevel"], race["progress"]["PlayedCurrentLevel"]);
+}
+
+// With the autopilot and --until-end the run stops in the frame the race ended, and the summary
+// names every runner with its laps and falls, the winner and the end's game time.
+TEST_F(SimRaceTest, UntilTheEndTheSummaryCountsEachRunnersLapsAndFalls) {
+  WritePrefs(1, 0);
+  options.autopilot = true;
+  options.untilEnd = true;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunSim(options, out, err), 0) << err.str();
+  std::string line, lastLine;
+  std::istringstream in(out.str());
+  while (std::getline(in, line))
+    lastLine = line;
+  const auto summary = nlohmann::json::parse(lastLine)["summary"];
+  race = summary["race"];
+  ASSERT_TRUE(race["ended"].get<bool>()) << race.dump();
+
+  // Stopped at the end: the end's time is the game time the run stopped at, the last
+  // elimination's time at the latest.
+  EXPECT_LT(summary["frames"].get<int>(), 110 * 60);
+  EXPECT_DOUBLE_EQ(race["time"].get<double>(), summary["time"].get<double>());
+  EXPECT_GE(race["time"].get<double>(), race["eliminations"].back()["time"].get<double>());
+
+  const auto& runners = race["runners"];
+  ASSERT_EQ(runners.size(), 6u) << race.dump();
+  int players = 0, lapsSeen = 0;
+  for (const auto& runner : runners) {
+    players += runner["player"].get<bool>();
+    if (runner["player"].get<bool>()) {
+      EXPECT_EQ(runner["name"], "Ada");
+    }
+    EXPECT_EQ(runner["falls"], 0) << "nobody falls off the dev race's track: " << runner.dump();
+    EXPECT_GE(runner["laps"].get<int>(), 0);
+    lapsSeen = std::max(lapsSeen, runner["laps"].get<int>());
+  }
+  EXPECT_EQ(players, 1);
+  EXPECT_GE(lapsSeen, 1) << "someone completed a lap before the race ended";
+  if (race["player"] == "won") {
+    EXPECT_EQ(race["winner"], "Ada");
+  } else {
+    EXPECT_EQ(race["winner"], race["order"][0]);
+  }
 }
 
 TEST_F(SimRaceTest, ThirdWinPassesTheLevelFromGivenProgress) {
