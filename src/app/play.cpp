@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/demo_mode.h"
 #include "app/error_line.h"
 #include "app/play_milestones.h"
 #include "app/sim_run.h"
@@ -27,7 +28,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   SimOptions sim;
   sim.scene = options.scene.empty() ? "0" : options.scene;
   sim.seconds = 5.0;
-  if (options.demo) {
+  if (options.demo || options.autopilot) {
     sim.autopilot = true;
   } else {
     sim.tapTimes = {1.0, 2.0};
@@ -40,7 +41,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.height = options.height;
   sim.command = "play";
   out << "lapdash: " << why << "; the scene ran headless for 5 s with "
-      << (options.demo ? "the autopilot" : "taps at 1 s and 2 s") << ":\n";
+      << (sim.autopilot ? "the autopilot" : "taps at 1 s and 2 s") << ":\n";
   return RunSim(sim, out, err);
 }
 
@@ -73,20 +74,28 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   startup.height = options.height;
   startup.fullscreen = options.fullscreen;
   startup.window = true;
+  startup.adsAutoplay = options.demo;  // nobody is there to close an advert
   StartupProblem problem;
   auto run = GameRun::Start(startup, problem);
   if (!run && problem.badInput) return BadInput(err, problem.line);
   if (!run) return RunHeadless(options, problem.line, out, err);
-  if (options.demo) EnableAutopilot(run->GetEngine());
+  if (options.demo) {
+    EnableDemo(run->GetEngine());
+  } else if (options.autopilot) {
+    EnableAutopilot(run->GetEngine());
+  }
+  DemoContinue* demo = run->GetEngine().GetSystem<DemoContinue>();
 
   const auto started = std::chrono::steady_clock::now();
   auto& milestones = run->GetEngine().GetOrAddSystem<PlayMilestones>();
   std::int64_t frames = 1;
   bool going = run->Host()->Frame();
   milestones.AfterFrame();
+  if (demo) demo->AfterFrame();
   while (going) {
     going = run->Host()->Frame();
     milestones.AfterFrame();
+    if (demo) demo->AfterFrame();
     ++frames;
   }
   const double seconds =

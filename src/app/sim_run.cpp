@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo_mode.h"
 #include "app/error_line.h"
 #include "app/race_summary.h"
 #include "app/trace_writer.h"
@@ -110,12 +111,17 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   startup.width = options.width;
   startup.height = options.height;
   startup.tapTimes = options.tapTimes;
-  startup.adsAutoplay = options.adsAutoplay;
+  startup.adsAutoplay = options.adsAutoplay || options.demo;
   StartupProblem problem;
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
   Engine& engine = run->GetEngine();
-  if (options.autopilot) EnableAutopilot(engine);
+  if (options.demo) {
+    EnableDemo(engine);
+  } else if (options.autopilot) {
+    EnableAutopilot(engine);
+  }
+  DemoContinue* demo = engine.GetSystem<DemoContinue>();
   RaceWatch watch(engine);
 
   std::string error;
@@ -154,6 +160,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     engine.Frame();
     ++played;
     watch.AfterFrame();
+    if (demo) demo->AfterFrame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;
     const bool stop = options.untilEnd && watch.Ended();

@@ -5,8 +5,9 @@
 // every step takes a screenshot (kept in the test's output folder) and checks it, and checks
 // the game's own record of it: its log, the preferences file, the backend's stored record.
 //
-// The first level is the game's own level 1 with its laps cut to one, so three races and the
-// rest stay inside about two minutes; the autopilot taps for the player's runner.
+// The first level is the game's own level 1 cut to two AI runners and one lap of eliminations,
+// so three races and the rest stay near two minutes; the autopilot taps for the player's runner
+// (`play --autopilot`: the rest of the run is the test's clicks).
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ const std::string kPlayerName = "Grace";
 const std::string kPlayerEmail = "grace@example.com";
 const std::string kNick = "Ada";
 // What `lapdash play` is given besides the window size and the scene list.
-const std::vector<std::string> kPlayFlags = {};
+const std::vector<std::string> kPlayFlags = {"--autopilot"};
 
 // Colour classes of the game's controls as drawn (loose: the look may shift shades).
 bool Blue(const Rgb& c) {
@@ -109,7 +110,8 @@ class EndToEnd : public ::testing::Test {
     unsetenv("DISPLAY");
   }
 
-  // The scene list of the run: the game's own, with level 1 cut to one lap of eliminations.
+  // The scene list of the run: the game's own, with level 1 cut to two AI runners and one lap
+  // of eliminations (about 30 s a race instead of about 80).
   void WriteSceneList() {
     SceneList list;
     const std::string listPath = DefaultSceneListPath();
@@ -121,17 +123,24 @@ class EndToEnd : public ::testing::Test {
       fs::path file = folder / list.scenes[i].file;
       if (i == 1) {
         std::ifstream in(file);
-        nlohmann::json level = nlohmann::json::parse(in);
+        const nlohmann::json level = nlohmann::json::parse(in);
+        nlohmann::json objects = nlohmann::json::array();
         bool cut = false;
-        for (auto& object : level["objects"]) {
+        int rivals = 0;
+        for (nlohmann::json object : level["objects"]) {
+          if (object.value("prefab", "") == "prefabs/runner/ai" && ++rivals > 2) continue;
           if (object.contains("overrides") && object["overrides"].contains("RankManager")) {
             object["overrides"]["RankManager"]["totalLap"] = 1;
             cut = true;
           }
+          objects.push_back(std::move(object));
         }
         ASSERT_TRUE(cut) << file << " has no RankManager with laps to cut";
+        ASSERT_EQ(rivals > 2 ? 2 : rivals, 2) << file << " has fewer than two AI runners";
+        nlohmann::json shortened = level;
+        shortened["objects"] = std::move(objects);
         file = out_ / "level1.json";
-        std::ofstream(file) << level.dump(1);
+        std::ofstream(file) << shortened.dump(1);
       }
       scenes.push_back({{"name", list.scenes[i].name}, {"file", fs::absolute(file).string()}});
       names_.push_back(list.scenes[i].name);
