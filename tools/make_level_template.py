@@ -17,7 +17,7 @@ from ui_scene import BLUE, GOLD, GREEN, GREY, NAVY, WHITE, Scene, centred, fill,
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'assets',
                     'prefabs', 'level')
-ROWS = 6  # rank rows on the overlay and the leaderboard
+ROWS = 8  # rank rows on the overlay and the leaderboard: the largest field of runners
 
 def button(target, operation, argument=None):
     fields = {'onPressTarget': target, 'onPressComponent': 'CanvasScript',
@@ -59,7 +59,7 @@ def race_screen():
     start = p.add('StartText', overlay, [centred([0, 260], [1040, 320]),
                                          text('', 220, bold=True)])
     ranks = p.add('Ranks', overlay, [rect([0, 1], [0, 1], [0, 1], [28, -28], [430, 0])])
-    rank_labels = rank_rows(p, ranks, 56, 32, 8)
+    rank_labels = rank_rows(p, ranks, 48, 28, 6)
     p.add('Pause', overlay, [rect([1, 1], [1, 1], [1, 1], [-28, -28], [132, 132]),
                              image('Ui/pause'), button(screen, 'PauseGame')])
 
@@ -89,8 +89,8 @@ def race_screen():
                        'Keep your wins: watch a video', 'HandleRewardedAd', screen, active=False)
     cont = add_button(p, 'RewardedContinue', end, centred([0, 385], [800, 170]), GREEN,
                       'Wins kept! Race again', 'ReplayLevel', screen, active=False)
-    board = p.add('Board', end, [centred([0, -60], [700, ROWS * 64])])
-    lb_labels = rank_rows(p, board, 56, 34, 8)
+    board = p.add('Board', end, [centred([0, -60], [700, ROWS * 54])])
+    lb_labels = rank_rows(p, board, 48, 30, 6)
     buttons = p.add('Buttons', end, [centred([0, -395], [900, 150])])
     next_button = add_button(p, 'Next', buttons, centred([300, 0], [280, 140]), GREEN, 'Next',
                              'HandleNextLevel', screen, active=False)

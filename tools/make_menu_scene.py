@@ -251,10 +251,10 @@ def scene_list():
     path = os.path.join(ROOT, 'scenes.json')
     with open(path, encoding='utf-8') as f:
         scenes = json.load(f)['scenes']
-    scenes = [sc for sc in scenes if sc['name'] not in ('Menu', 'Race')]
-    scenes = ([{'name': 'Menu', 'file': 'menu.json'}, {'name': 'Race', 'file': 'dev/race.json'}]
-              + scenes)
-    lines = ',\n'.join('    ' + json.dumps(sc) for sc in scenes)
+    # The menu is scene 0; the levels and the dev scenes after it are tools/make_levels.py's.
+    scenes = [sc for sc in scenes if sc['name'] != 'Menu']
+    scenes = [{'name': 'Menu', 'file': 'menu.json'}] + scenes
+    lines = ',\n'.join('    ' + json.dumps(sc, ensure_ascii=False) for sc in scenes)
     with open(path, 'w', encoding='utf-8') as f:
         f.write('{\n  "scenes": [\n' + lines + '\n  ]\n}\n')
     print('scenes.json: ' + ', '.join(sc['name'] for sc in scenes))

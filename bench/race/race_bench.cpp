@@ -15,6 +15,12 @@
 // race with every runner ranked. The crossing runner goes through the three checkpoints in
 // order; after each of its laps, outside the timing, the counts, places and crossing marks go
 // back to what they were, so that every lap is the same lap. Reports allocations per crossing.
+//
+// BM_LevelLoad/I: one load of the race level at scene index I (1..49: N1..N13, N15..N50) into
+// the engine, the previous copy of it replaced (read, checked, built, Awake and OnEnable run).
+//
+// BM_LargestLevelFrame/S: as BM_RaceFrame, on the level that builds the most objects, with the
+// player's runner left without taps (it drops into the first gap's pit; the AI runners race on).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -42,14 +48,16 @@ namespace lapdash {
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
-constexpr int kRaceIndex = 1;  // "Race" in the game's scene list
+constexpr const char* kRace = "Race";  // the dev race in the game's scene list
 constexpr int kTimedFrames = 600;
+constexpr int kLevels = 49;  // the race levels: scene indexes 1..49
 
 // The race scene loaded into a headless engine and run until 1 s after its countdown ended.
 class RaceScene {
  public:
-  RaceScene()
-      : prefsPath_(std::filesystem::temp_directory_path() /
+  explicit RaceScene(std::string scene = kRace)
+      : scene_(std::move(scene)),
+        prefsPath_(std::filesystem::temp_directory_path() /
                    ("lapdash_race_bench_" + std::to_string(::getpid()) + ".json")),
         prefs_(prefsPath_.string()),
         engine_(EngineSettings{kDt, 0}) {}
@@ -72,7 +80,9 @@ class RaceScene {
     InstallSceneLoader(engine_);
     engine_.SetInputSource(std::make_unique<ScriptedInput>(std::vector<double>{}));
     UiSystem::Of(engine_).SetScreenSize(540, 960);
-    if (!engine_.LoadSceneNow(kRaceIndex)) return "the race scene does not load";
+    const auto index = list.IndexOf(scene_);
+    if (!index) return "the scene list has no " + scene_;
+    if (!engine_.LoadSceneNow(*index)) return scene_ + " does not load";
     // The countdown waits real seconds at time scale 0: run until it handed over.
     GameManager* game = engine_.FindComponent<GameManager>();
     if (!game) return "the race scene has no GameManager";
@@ -101,14 +111,37 @@ class RaceScene {
   }
 
  private:
+  std::string scene_;
   std::filesystem::path prefsPath_;
   PrefsStore prefs_;
   Engine engine_;
   RankManager* ranks_ = nullptr;
 };
 
-void BM_RaceFrame(benchmark::State& state) {
-  RaceScene race;
+// The race level that builds the most objects, by name.
+const std::string& LargestLevel() {
+  static const std::string name = [] {
+    RegisterAllKinds();
+    SceneList list;
+    if (ReadSceneListFile(DefaultSceneListPath(), list)) return std::string(kRace);
+    Engine engine(EngineSettings{kDt, 0});
+    engine.SetSceneList(list);
+    InstallSceneLoader(engine);
+    std::string best = kRace;
+    std::size_t most = 0;
+    for (int i = 1; i <= kLevels && i < static_cast<int>(list.scenes.size()); ++i) {
+      if (engine.LoadSceneNow(i) && engine.Objects().size() > most) {
+        most = engine.Objects().size();
+        best = list.scenes[i].name;
+      }
+    }
+    return best;
+  }();
+  return name;
+}
+
+void RaceFrames(benchmark::State& state, const std::string& scene) {
+  RaceScene race(scene);
   if (const std::string error = race.Start(static_cast<int>(state.range(0))); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -140,6 +173,11 @@ void BM_RaceFrame(benchmark::State& state) {
   state.counters["crossing_frames"] = frames - steadyFrames;
   state.counters["runners"] = static_cast<double>(race.ActiveRunners());
   state.counters["race_ended"] = race.Ranks().end != RaceEnd::None;
+  state.counters["objects"] = static_cast<double>(engine.Objects().size());
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+  RaceFrames(state, kRace);
 }
 BENCHMARK(BM_RaceFrame)
     ->Arg(1)
@@ -222,6 +260,43 @@ void BM_CheckPointCrossing(benchmark::State& state, const char* runnerName) {
 }
 BENCHMARK_CAPTURE(BM_CheckPointCrossing, player, "Player")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CheckPointCrossing, ai, "AI3")->Unit(benchmark::kMicrosecond);
+
+void BM_LargestLevelFrame(benchmark::State& state) {
+  state.SetLabel(LargestLevel());
+  RaceFrames(state, LargestLevel());
+}
+BENCHMARK(BM_LargestLevelFrame)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kTimedFrames)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(false);
+
+void BM_LevelLoad(benchmark::State& state) {
+  RegisterAllKinds();
+  SceneList list;
+  if (auto error = ReadSceneListFile(DefaultSceneListPath(), list)) {
+    state.SkipWithError(error->c_str());
+    return;
+  }
+  const int index = static_cast<int>(state.range(0));
+  if (index >= static_cast<int>(list.scenes.size())) {
+    state.SkipWithError("no such scene");
+    return;
+  }
+  state.SetLabel(list.scenes[index].name);
+  Engine engine(EngineSettings{kDt, 0});
+  engine.SetSceneList(list);
+  InstallSceneLoader(engine);
+  for (auto _ : state) {
+    if (!engine.LoadSceneNow(index)) {
+      state.SkipWithError("the level does not load");
+      return;
+    }
+  }
+  state.counters["objects"] = static_cast<double>(engine.Objects().size());
+}
+BENCHMARK(BM_LevelLoad)->DenseRange(1, kLevels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lapdash

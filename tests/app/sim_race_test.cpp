@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/sim_run.h"
+#include "platform/res/resources.h"
 #include "sim_fixture.h"
 
 namespace lapdash::testing {
@@ -20,7 +21,10 @@ class SimRaceTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
+    // The dev race stands at index 1 of its own list, so it counts as level 1 as a real level
+    // does: the progress rules below compare "CurrentLevel" with that index.
     options.scene = "Race";
+    options.sceneListFile = Resources::Root() + "/scenes/dev/race_first.json";
     options.seconds = 110.0;  // the countdown and a whole race, with time to spare
     options.prefsFile = Path("prefs/prefs.json");
     options.watches = {kStatus, kNext, kPanel};
