@@ -29,12 +29,24 @@ constexpr float kWallReach = 3.5f;
 constexpr float kEdgeProbe = 1.2f;
 // A drop of at most this much below the feet is a step down to take, not a gap to jump.
 constexpr float kStepDownDepth = 9.0f;
+// The far side of a gap: ground this far ahead (every kLandingStep units), its top at most
+// kLandingDrop below the feet or kLandingRise above them. A jump covers 34 units.
+constexpr float kLandingFrom = 3.0f;
+constexpr float kLandingTo = 30.0f;
+constexpr float kLandingStep = 1.5f;
+constexpr float kLandingDrop = 3.0f;
+constexpr float kLandingRise = 4.0f;
 // A ground jump (25 up, gravity 25) rises 12.5 units and lasts 2 s, 34 units along x; an air
 // jump adds up to 15 more. The zip line test covers that box ahead.
 constexpr float kJumpRise = 15.0f;
 constexpr float kJumpLength = 36.0f;
 // A wall this close to the runner's side (beyond its radius of 0.5) is touching it.
 constexpr float kTouchReach = 0.75f;
+// Letting go of a bar: a deck this far ahead, its top from kLetGoDrop below the feet to
+// kLetGoAbove above them (the runner leaves the bar rising at 20 units per second).
+constexpr float kLetGoReaches[] = {1.5f, 3.0f, 4.5f};
+constexpr float kLetGoDrop = 3.0f;
+constexpr float kLetGoAbove = 2.0f;
 // Seconds without progress along x on the ground before a tap, and the progress that counts.
 constexpr double kStuckSeconds = 0.35;
 constexpr float kStuckDistance = 0.3f;
@@ -56,23 +68,38 @@ class AutopilotInput : public EngineSystem {
     attach_ = true;
     Attach();
   }
-  void RequestTap() { requested_ = true; }
+  // A Space tap; with pointer also a press of the pointer where it is (a tap on the screen,
+  // which alone lets go of a climbing bar without the extra jump).
+  void RequestTap(bool pointer) {
+    requested_ = true;
+    pointer_ = pointer_ || pointer;
+  }
 
   void OnInput(Input& input) override {
     if (holding_) {
       input.ReleaseKey(Key::Space);
       holding_ = false;
     }
+    if (holdingPointer_) {
+      input.ReleasePointer();
+      holdingPointer_ = false;
+    }
     if (requested_) {
       requested_ = false;
       input.PressKey(Key::Space);
       holding_ = true;
+      if (pointer_) {
+        input.PressPointer();
+        holdingPointer_ = true;
+      }
+      pointer_ = false;
     }
     if (on_ && attach_) Attach();
   }
 
   void OnSceneUnload() override {
     requested_ = false;
+    pointer_ = false;
     attach_ = on_;
   }
 
@@ -89,7 +116,9 @@ class AutopilotInput : public EngineSystem {
   bool on_ = false;
   bool attach_ = false;
   bool requested_ = false;
+  bool pointer_ = false;
   bool holding_ = false;
+  bool holdingPointer_ = false;
 };
 
 bool IsRunner(const SceneObject& object) {
@@ -131,7 +160,7 @@ void Autopilot::LateUpdate() {
   const double now = engine.GetTime().time;
   if (now - lastTapTime_ < kTapGap) return;
   if (auto reason = Decide(*player, mover->IsGrounded())) {
-    AutopilotInput::Of(GetEngine()).RequestTap();
+    AutopilotInput::Of(GetEngine()).RequestTap(*reason == AutopilotReason::LetGo);
     lastTapTime_ = now;
     lastReason = *reason;
     ++taps;
@@ -142,17 +171,37 @@ void Autopilot::LateUpdate() {
 std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player, bool grounded) {
   const Vector3 position = GetTransform().Position();
   if (position.y < floorY_) return std::nullopt;  // fallen off: nothing brings it back
-  // Pieces that carry the runner take it where it should go; a tap would only let go.
-  if (player.hanged || player.holdingToLadder || player.holdingToRope ||
-      player.stopMoveWithController) {
-    stuckSince_ = -1.0;
-    return std::nullopt;
-  }
   const Vector3 facing = GetTransform().Forward();
   const float direction = facing.x < 0.0f ? -1.0f : 1.0f;
   const Vector3 ahead(direction, 0.0f, 0.0f);
   const Vector3 down(0.0f, -1.0f, 0.0f);
   PhysicsWorld& world = PhysicsWorld::Of(GetEngine());
+
+  // Carried up a climbing bar: let go as soon as a deck ahead is about level with the feet. The
+  // runner then leaves rising at the bar's speed and running at full speed; riding off the top
+  // instead costs it 10 units per second along x until it lands.
+  if (!player.hanged) barFromY_.reset();
+  if (player.hanged && !barFromY_) barFromY_ = position.y - kHalfHeight;
+  if (player.hanged && player.moveToUpwards && !player.stopMoveWithController) {
+    stuckSince_ = -1.0;
+    const float feet = position.y - kHalfHeight;
+    for (float reach : kLetGoReaches) {
+      const Vector3 above = position + ahead * reach + Vector3(0.0f, kLetGoAbove + 1.0f, 0.0f);
+      const auto deck =
+          SolidAlong(world, above, down, kLetGoAbove + 1.0f + kHalfHeight + kLetGoDrop);
+      if (deck && deck->point.y > *barFromY_ + 1.0f && deck->point.y <= feet + kLetGoAbove &&
+          deck->point.y >= feet - kLetGoDrop) {
+        return AutopilotReason::LetGo;
+      }
+    }
+    return std::nullopt;
+  }
+  // Other pieces that carry the runner take it where it should go; a tap would only let go.
+  if (player.hanged || player.holdingToLadder || player.holdingToRope ||
+      player.stopMoveWithController) {
+    stuckSince_ = -1.0;
+    return std::nullopt;
+  }
   const double now = GetEngine().GetTime().time;
   const bool zipNear = ZipLineWithinReach(position, direction);
 
@@ -175,10 +224,16 @@ std::optional<AutopilotReason> Autopilot::Decide(const PlayerController& player,
       }
     }
 
-    // The ground ends just ahead: drop when there is ground a little below, else jump over.
+    // The ground ends just ahead. Ground beyond at about this height: a gap to jump. Else a
+    // step down to take when the ground below is near, and a jump when there is none.
     const Vector3 probe = position + ahead * kEdgeProbe;
     if (!SolidAlong(world, probe, down, kHalfHeight + 1.0f)) {
-      // With ground a little below, the runner steps down; else it jumps to clear the gap.
+      const float feet = position.y - kHalfHeight;
+      for (float reach = kLandingFrom; reach <= kLandingTo; reach += kLandingStep) {
+        const Vector3 above = position + ahead * reach + Vector3(0.0f, kLandingRise, 0.0f);
+        const auto land = SolidAlong(world, above, down, kLandingRise + kHalfHeight + kLandingDrop);
+        if (land && land->point.y >= feet - kLandingDrop) return AutopilotReason::Gap;
+      }
       if (!SolidAlong(world, probe, down, kHalfHeight + kStepDownDepth))
         return AutopilotReason::Gap;
     }

@@ -28,6 +28,7 @@ enum class AutopilotReason : int {
   AirRescue = 3,  // falling with no ground below or ahead: the jump in the air
   Stuck = 4,      // the runner has not moved along x for a while on the ground
   WallJump = 5,   // in the air against a wall it may jump off: the wall jump
+  LetGo = 6,      // carried up a climbing bar level with a deck ahead: let go onto it
 };
 
 // The decision of one late step, from what the runner knows and what lies ahead.
@@ -51,10 +52,11 @@ class Autopilot : public Component {
 
   Ref<PlayerController> player_;
   Ref<CharacterMover> mover_;
-  float floorY_ = 0.0f;        // below this the runner has fallen off the track
-  double stuckSince_ = -1.0;   // game time the runner stopped moving along x on the ground
-  float stuckX_ = 0.0f;        // where it stopped
-  double lastTapTime_ = -1e9;  // game time of the last tap asked for
+  float floorY_ = 0.0f;            // below this the runner has fallen off the track
+  double stuckSince_ = -1.0;       // game time the runner stopped moving along x on the ground
+  float stuckX_ = 0.0f;            // where it stopped
+  double lastTapTime_ = -1e9;      // game time of the last tap asked for
+  std::optional<float> barFromY_;  // the feet's height where the climbing bar was caught
 };
 
 // Switches the autopilot on for this engine: the player's runner of every scene loaded from now

@@ -45,6 +45,14 @@ const std::string kChimney = R"(
   {"id": 28, "name": "Ledge", "position": [41.5, 17.5, 0], "components": [
     {"type": "BoxCollider", "fields": {"size": [77, 1, 10]}}]})";
 
+// A climbing bar carrying runners up to 40, and a deck beside it whose top is at y 12.
+const std::string kBarAndDeck = R"(
+  {"id": 29, "name": "Bar", "tag": "TirmanmaCubugu", "position": [10, 20, 0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [1.6, 40, 1], "isTrigger": true}},
+    {"type": "TirmanmaCubugu", "fields": {"moveUp": true, "playerLooks": 90}}]},
+  {"id": 30, "name": "Deck", "position": [35.5, 11.5, 0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [49, 1, 10]}}]})";
+
 struct Case {
   std::string name;
   std::string objects;  // the track beside the runner (at x 0 facing +x)
@@ -117,6 +125,15 @@ const Case kCases[] = {
          EXPECT_GT(end.x, 6.0f);
        } else {
          EXPECT_LT(end.y, 2.0f);  // at the foot of the shaft for good
+       }
+     }},
+    {"LetsGoOfABarLevelWithADeck", kBarAndDeck, true, 3.5f,
+     [](const Vector3& end, float, bool, bool on) {
+       if (on) {
+         EXPECT_NEAR(end.y, 13.1f, 0.3f);  // already on the deck
+         EXPECT_GT(end.x, 11.0f);
+       } else {
+         EXPECT_GT(end.y, 14.0f);  // carried far up past it, not down yet
        }
      }},
     {"NeverJumpsIntoAZipLine", kJumpWall + "," + kZipOverhead, true, 3.0f,
