@@ -4,10 +4,8 @@
 // typing go in with xdotool at the places the game lays its controls out for the window;
 // every step takes a screenshot (kept in the test's output folder) and checks it, and checks
 // the game's own record of it: its log, the preferences file, the backend's stored record.
-//
-// The first level is the game's own level 1 cut to two AI runners and one lap of eliminations,
-// so three races and the rest stay near two minutes; the autopilot taps for the player's runner
-// (`play --autopilot`: the rest of the run is the test's clicks).
+// The autopilot taps for the player's runner (`play --autopilot`); the rest of the run is the
+// test's clicks and typing.
 
 #include <gtest/gtest.h>
 
@@ -93,7 +91,7 @@ class EndToEnd : public ::testing::Test {
       fs::create_directories(home_ / folder);
     // This process's own log lines (the layout runs) stay out of the player's log.
     SetLogFile((out_ / "layout.log").string());
-    WriteSceneList();
+    ReadSceneNames();
     if (HasFatalFailure()) return;
     LayOutControls();
     if (HasFatalFailure()) return;
@@ -110,43 +108,14 @@ class EndToEnd : public ::testing::Test {
     unsetenv("DISPLAY");
   }
 
-  // The scene list of the run: the game's own, with level 1 cut to two AI runners and one lap
-  // of eliminations (about 30 s a race instead of about 80).
-  void WriteSceneList() {
+  // The game's scene list: its names by index.
+  void ReadSceneNames() {
     SceneList list;
     const std::string listPath = DefaultSceneListPath();
     ASSERT_FALSE(ReadSceneListFile(listPath, list).has_value()) << listPath;
     ASSERT_GE(list.scenes.size(), 3u) << "the game's scene list has no level 2";
-    const fs::path folder = fs::path(listPath).parent_path();
-    nlohmann::json scenes = nlohmann::json::array();
-    for (std::size_t i = 0; i < list.scenes.size(); ++i) {
-      fs::path file = folder / list.scenes[i].file;
-      if (i == 1) {
-        std::ifstream in(file);
-        const nlohmann::json level = nlohmann::json::parse(in);
-        nlohmann::json objects = nlohmann::json::array();
-        bool cut = false;
-        int rivals = 0;
-        for (nlohmann::json object : level["objects"]) {
-          if (object.value("prefab", "") == "prefabs/runner/ai" && ++rivals > 2) continue;
-          if (object.contains("overrides") && object["overrides"].contains("RankManager")) {
-            object["overrides"]["RankManager"]["totalLap"] = 1;
-            cut = true;
-          }
-          objects.push_back(std::move(object));
-        }
-        ASSERT_TRUE(cut) << file << " has no RankManager with laps to cut";
-        ASSERT_EQ(rivals > 2 ? 2 : rivals, 2) << file << " has fewer than two AI runners";
-        nlohmann::json shortened = level;
-        shortened["objects"] = std::move(objects);
-        file = out_ / "level1.json";
-        std::ofstream(file) << shortened.dump(1);
-      }
-      scenes.push_back({{"name", list.scenes[i].name}, {"file", fs::absolute(file).string()}});
-      names_.push_back(list.scenes[i].name);
-    }
-    sceneList_ = out_ / "scenes.json";
-    std::ofstream(sceneList_) << nlohmann::json{{"scenes", scenes}}.dump(1);
+    for (const auto& scene : list.scenes)
+      names_.push_back(scene.name);
   }
 
   void LayOutControls() {
@@ -155,12 +124,12 @@ class EndToEnd : public ::testing::Test {
     for (int i = 1; i <= 3; ++i)
       menuPaths.push_back(kLevelButton + std::to_string(i));
     std::string error;
-    auto menu = LayOut(sceneList_.string(), "0", kWidth, kHeight, menuPaths, error);
+    auto menu = LayOut("", "0", kWidth, kHeight, menuPaths, error);
     ASSERT_TRUE(menu) << "step 'setup': the menu's layout: " << error;
     std::vector<std::string> racePaths = {kStartText, kPause, kPausedMenu, kNext, kReplay};
     for (const char* child : {"1", "2", "3", "Transition1", "Transition2", "Status"})
       racePaths.push_back(kStage + child);
-    auto race = LayOut(sceneList_.string(), "1", kWidth, kHeight, racePaths, error);
+    auto race = LayOut("", "1", kWidth, kHeight, racePaths, error);
     ASSERT_TRUE(race) << "step 'setup': level 1's layout: " << error;
     boxes_ = *menu;
     boxes_.insert(race->begin(), race->end());
@@ -171,14 +140,9 @@ class EndToEnd : public ::testing::Test {
   void StartGame(const std::string& run) {
     log_ = std::make_unique<LogFile>(out_ / (run + ".log"));
     const std::string exe = LAPDASH_EXE;
-    std::vector<std::string> argv = {exe,
-                                     "--log",
-                                     (out_ / (run + ".log")).string(),
-                                     "play",
-                                     "--size",
-                                     std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                     "--scenes",
-                                     sceneList_.string()};
+    std::vector<std::string> argv = {
+        exe,    "--log",  (out_ / (run + ".log")).string(),
+        "play", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
     argv.insert(argv.end(), kPlayFlags.begin(), kPlayFlags.end());
     const std::vector<std::string> env = {
         "DISPLAY=" + display_->Name(),
@@ -298,7 +262,7 @@ class EndToEnd : public ::testing::Test {
     SettleAdverts();
   }
 
-  fs::path out_, home_, sceneList_;
+  fs::path out_, home_;
   std::vector<std::string> names_;
   std::map<std::string, Box> boxes_;
   std::unique_ptr<PrivateDisplay> display_;
@@ -430,7 +394,7 @@ TEST_F(EndToEnd, SignInRewardThreeWinsTheNextLevelAndASignedInRestart) {
     const Rgb stage1 = shot.At(At(kStage + "1").CentreX(), At(kStage + "1").CentreY());
     const Rgb stage3 = shot.At(At(kStage + "3").CentreX(), At(kStage + "3").CentreY());
     if (race == 1) stage3Open = stage3;
-    EXPECT_EQ(Distance(stage3, stage3Open) > 60, strip.stage3Done)
+    EXPECT_EQ(Distance(stage3, stage3Open) > 40, strip.stage3Done)
         << "step '" << step_ << "': stage 3 " << Describe(stage3) << " against its open look "
         << Describe(stage3Open);
     EXPECT_GT(Distance(stage1, stage3Open), 60)
@@ -489,16 +453,15 @@ TEST_F(EndToEnd, SignInRewardThreeWinsTheNextLevelAndASignedInRestart) {
   ASSERT_FALSE(HasFatalFailure());
   {
     const Picture shot = Shot("12-league1-levels");
-    auto centre = [&](int level) {
-      const Box box = At(kLevelButton + std::to_string(level));
-      return shot.At(box.CentreX(), box.CentreY());
+    auto brightness = [&](int level) {
+      return shot.Brightness(At(kLevelButton + std::to_string(level)));
     };
-    // Open level buttons look alike; a locked one is dimmed.
-    EXPECT_LT(Distance(centre(1), centre(2)), 60)
-        << "step '" << step_ << "': level 2 is not drawn open like level 1 " << Describe(centre(1))
-        << " " << Describe(centre(2));
-    EXPECT_GT(Distance(centre(2), centre(3)), 60)
-        << "step '" << step_ << "': level 3 is not drawn locked " << Describe(centre(3));
+    // Open level buttons are drawn in full colour, locked ones dimmed to about half.
+    for (const int open : {1, 2}) {
+      EXPECT_GT(brightness(open), 1.4 * brightness(3))
+          << "step '" << step_ << "': level " << open << " is not drawn open (" << brightness(open)
+          << ") against the locked level 3 (" << brightness(3) << ")";
+    }
   }
 
   step_ = "quit";

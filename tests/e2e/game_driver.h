@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -130,6 +131,16 @@ class Picture {
   int Height() const { return image_.height; }
   // The mean colour of the 5x5 pixels around (x, y).
   Rgb At(int x, int y) const;
+  // The mean brightness of the pixels inside box, 0 (black) to 1 (white).
+  double Brightness(const Box& box) const {
+    double sum = 0;
+    int all = 0;
+    ForEach(box, [&](const Rgb& c, int, int) {
+      sum += (c.r + c.g + c.b) / (3.0 * 255.0);
+      ++all;
+    });
+    return all ? sum / all : 0.0;
+  }
   // The fraction of the pixels inside box whose colour passes test.
   template <typename Test>
   double Share(const Box& box, Test test) const {
