@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,6 +172,10 @@ class EndToEnd : public ::testing::Test {
   }
 
   void StopGame() {
+    // The session's peak memory, for the record (a sanitizer build's is several times larger).
+    const long peak = game_->PeakResidentKb();
+    RecordProperty(step_ + " peak resident kB", std::to_string(peak));
+    std::printf("e2e: step '%s': the game's peak resident memory %ld kB\n", step_.c_str(), peak);
     const int status = game_->Stop(20);
     ASSERT_EQ(status, 0) << "step '" << step_ << "': the game did not end well at its close"
                          << Tail();
