@@ -26,6 +26,7 @@ void DemoContinue::AfterFrame() {
         break;
       }
     }
+    if (raceEnd_) LogFormat("demo: racing scene {}", engine_.ActiveSceneIndex());
   }
   if (!raceEnd_ || !raceEnd_->raceOver || wentOn_) return;
   endShownFor_ += engine_.GetTime().unscaledDeltaTime;

@@ -1,6 +1,8 @@
 // The demo (`lapdash play --demo`): the autopilot taps for the player's runner, and each race
 // goes on to the next after its end panel has been shown for a while: the next level once the
 // level is passed, else the same level again, as the end panel's next-level control does.
+// Log lines: "demo: racing scene N" when a race scene starts, "demo: the race is over; on to
+// the next race" when it goes on.
 #pragma once
 
 #include "platform/core/engine_system.h"
