@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,19 +211,32 @@ int main(int argc, char** argv) {
   int runs = 7;
   double minutes = 30, every = 10;
   std::string scene = "1";
-  for (int i = 2; i + 1 < argc; i += 2) {
+  // A number of at least low, or none: every value is checked before anything starts.
+  auto number = [](const std::string& text, double low) -> std::optional<double> {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value < low) return std::nullopt;
+    return value;
+  };
+  for (int i = 2; i < argc; i += 2) {
     const std::string flag = argv[i];
+    if (i + 1 >= argc) {
+      std::cerr << "game_bench: " << flag << " needs a value\n";
+      return 2;
+    }
     const std::string value = argv[i + 1];
-    if (flag == "--runs") {
-      runs = std::max(1, std::atoi(value.c_str()));
-    } else if (flag == "--minutes") {
-      minutes = std::atof(value.c_str());
-    } else if (flag == "--every") {
-      every = std::max(0.1, std::atof(value.c_str()));
+    std::optional<double> parsed;
+    if (flag == "--runs" && (parsed = number(value, 1))) {
+      runs = static_cast<int>(std::min(*parsed, 1000.0));
+    } else if (flag == "--minutes" && (parsed = number(value, 0.1))) {
+      minutes = *parsed;
+    } else if (flag == "--every" && (parsed = number(value, 0.1))) {
+      every = *parsed;
     } else if (flag == "--scene") {
       scene = value;
     } else {
-      std::cerr << "game_bench: unknown option " << flag << "\n";
+      std::cerr << "game_bench: bad option " << flag << " " << value
+                << " (--runs N >= 1, --minutes M >= 0.1, --every S >= 0.1, --scene SCENE)\n";
       return 2;
     }
   }
