@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string once = lapdash::ReplaceProofSection(text, section);
   const std::string twice = lapdash::ReplaceProofSection(once, section);
   if (once != twice) Fail("rewriting the section twice changed the document");
-  const std::string wrapped = std::string(lapdash::kProofBegin) + "\n" + section +
-                              std::string(lapdash::kProofEnd);
+  const std::string wrapped =
+      std::string(lapdash::kProofBegin) + "\n" + section + std::string(lapdash::kProofEnd);
   if (once.find(wrapped) == std::string::npos) Fail("the section is not between the markers");
   // What stood before the first begin marker stays as it was.
   const std::size_t begin = text.find(lapdash::kProofBegin);

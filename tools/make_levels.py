@@ -43,6 +43,10 @@ POLE_IN = 8.0        # the pole stands this far right of the left wall
 FINISH_IN = 16.0     # the finish line, this far right of the left wall, behind the start
 START_IN = 20.0      # the first start place
 START_STEP = 4.0     # start places one behind the other
+DEPTH = 8.0          # depth of the decks and walls: runners jostled off their plane stay on them
+# Pieces whose volumes are made twice as deep as their prefabs, for the same reason.
+DEEPENED = {'climbing_bar', 'pole', 'jump_marker', 'hand_holds', 'roller',
+            'heading_setter', 'rope', 'super_jump_pad'}
 IGNORE_RAYS = 2      # layer of the race's own volumes: the runners' look-ahead sees through them
 SCENERY_FIRST_ID = 90000
 ROW_PATHS = 8        # rank rows of the race screen (tools/make_level_template.py)
@@ -68,10 +72,13 @@ class Level:
         self.objects = []
         self.next_id = 1000
         self.pieces = []   # (prefab stem, entry) for the palette
-        self.lo = [1e9, -1e9, 1e9, -1e9]
+        self.bounds = [1e9, -1e9, 1e9, -1e9]  # xmin, xmax, ymin, ymax of the pieces (generous)
 
     def piece(self, prefab, x, y, scale=None, rotation=None, name=None, overrides=None,
               layer=None):
+        if prefab in DEEPENED:
+            scale = list(scale or [1, 1, 1])
+            scale[2] *= 2
         entry = {'id': self.next_id, 'prefab': 'prefabs/track/' + prefab, 'parent': 999,
                  'position': r3([x, y, 0])}
         self.next_id += 1
@@ -89,13 +96,13 @@ class Level:
         self.pieces.append((prefab, entry))
         sx = (scale or [1, 1, 1])[0] / 2
         sy = (scale or [1, 1, 1])[1]
-        self.lo = [min(self.lo[0], x - sx), max(self.lo[1], x + sx),
-                   min(self.lo[2], y - sy), max(self.lo[3], y + sy)]
+        self.bounds = [min(self.bounds[0], x - sx), max(self.bounds[1], x + sx),
+                   min(self.bounds[2], y - sy), max(self.bounds[3], y + sy)]
         return entry
 
     def floor(self, a, b, top, name):
         if b - a > 0.01:
-            self.piece('floor', (a + b) / 2, top - 0.5, [b - a, 1, 4], name=name)
+            self.piece('floor', (a + b) / 2, top - 0.5, [b - a, 1, DEPTH], name=name)
 
     def deck(self, a, b, top, placed, name):
         """The floor from a to b less the cuts of the sections placed on it."""
@@ -140,11 +147,11 @@ class Level:
         upper_from = xl
         self.deck(upper_from, xr - UPPER_GAP, UPPER_TOP, r.get('upper', []), 'UpperDeck')
         self.floor(xr - LEDGE_IN, xr, UPPER_TOP, 'UpperLedge')
-        self.piece('jump_wall', xl - 0.5, 7.5, [1, 15, 4], name='LowerLeftWall')
-        self.piece('sliding_wall', xr + 0.5, 7.5, [1, 15, 4], name='LowerRightWall')
+        self.piece('jump_wall', xl - 0.5, 7.5, [1, 15, DEPTH], name='LowerLeftWall')
+        self.piece('sliding_wall', xr + 0.5, 7.5, [1, 15, DEPTH], name='LowerRightWall')
         self.piece('climbing_bar', xr - BAR_IN, LOWER_TOP, [1, 15.5, 1], name='ClimbingBar')
-        self.piece('jump_wall_one_side', xr + 0.5, 23.5, [1, 15, 4], name='UpperRightWall')
-        self.piece('sliding_wall_no_jump', xl - 0.5, 23.5, [1, 15, 4], name='UpperLeftWall')
+        self.piece('jump_wall_one_side', xr + 0.5, 23.5, [1, 15, DEPTH], name='UpperRightWall')
+        self.piece('sliding_wall_no_jump', xl - 0.5, 23.5, [1, 15, DEPTH], name='UpperLeftWall')
         self.piece('pole', xl + POLE_IN, LOWER_TOP, name='Pole')
 
         runners = self.runners(xl)
@@ -215,14 +222,14 @@ class Level:
             out.append({'id': 51 + i, 'prefab': 'prefabs/level/check_point',
                         'name': 'CheckPoint%d' % (i + 1), 'parent': 50, 'layer': IGNORE_RAYS,
                         'position': r3([x, y, Z]),
-                        'overrides': {'BoxCollider': {'size': [1, h, 8]}}})
+                        'overrides': {'BoxCollider': {'size': [1, h, 2 * DEPTH]}}})
         out.append({'id': 49, 'prefab': 'prefabs/level/finish_point', 'layer': IGNORE_RAYS,
-                    'position': r3([xl + FINISH_IN, LOWER_TOP, Z])})
+                    'position': r3([xl + FINISH_IN, LOWER_TOP, Z]), 'scale': [1, 1, 2]})
         return out
 
     def look(self, xl, xr):
         r = self.recipe
-        bounds = (self.lo[0], self.lo[1], self.lo[2], self.lo[3], Z)
+        bounds = (self.bounds[0], self.bounds[1], self.bounds[2], self.bounds[3], Z)
         look = level_look.league_look(self.league, level_number(r['name']), bounds,
                                       SCENERY_FIRST_ID)
         palette = look.get('palette', {})

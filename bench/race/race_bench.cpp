@@ -16,8 +16,8 @@
 // order; after each of its laps, outside the timing, the counts, places and crossing marks go
 // back to what they were, so that every lap is the same lap. Reports allocations per crossing.
 //
-// BM_LevelLoad/I: one load of the race level at scene index I (1..49: N1..N13, N15..N50) into
-// the engine, the previous copy of it replaced (read, checked, built, Awake and OnEnable run).
+// BM_LevelLoad/I: the first load of the race level at scene index I (1..49: N1..N13, N15..N50)
+// into a fresh engine: the scene and its prefabs read and checked, built, Awake and OnEnable run.
 //
 // BM_LargestLevelFrame/S: as BM_RaceFrame, on the level that builds the most objects, with the
 // player's runner left without taps (it drops into the first gap's pit; the AI runners race on).
@@ -285,16 +285,25 @@ void BM_LevelLoad(benchmark::State& state) {
     return;
   }
   state.SetLabel(list.scenes[index].name);
-  Engine engine(EngineSettings{kDt, 0});
-  engine.SetSceneList(list);
-  InstallSceneLoader(engine);
+  std::size_t objects = 0;
   for (auto _ : state) {
-    if (!engine.LoadSceneNow(index)) {
+    // A fresh engine each time: the level's prefabs are read and checked anew, as at the
+    // level's first load in a run.
+    state.PauseTiming();
+    auto engine = std::make_unique<Engine>(EngineSettings{kDt, 0});
+    engine->SetSceneList(list);
+    InstallSceneLoader(*engine);
+    state.ResumeTiming();
+    if (!engine->LoadSceneNow(index)) {
       state.SkipWithError("the level does not load");
       return;
     }
+    state.PauseTiming();
+    objects = engine->Objects().size();
+    engine.reset();
+    state.ResumeTiming();
   }
-  state.counters["objects"] = static_cast<double>(engine.Objects().size());
+  state.counters["objects"] = static_cast<double>(objects);
 }
 BENCHMARK(BM_LevelLoad)->DenseRange(1, kLevels)->Unit(benchmark::kMillisecond);
 

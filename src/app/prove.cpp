@@ -324,13 +324,15 @@ int RunProve(const ProveOptions& options, std::ostream& out, std::ostream& err) 
       "scene's order. Made by `lapdash prove --out docs/levels.md`.\n\n",
       options.seeds, options.seeds - 1);
   bool allPass = true;
-  std::string summary;
+  std::string summary, reports;
+  std::vector<Verdict> verdicts;
   for (const LevelProof& proof : proofs) {
-    const Verdict verdict = Judge(proof);
-    allPass = allPass && verdict.pass;
-    section += LevelReport(proof, verdict) + "\n";
-    summary += VerdictLine(proof, verdict) + "\n";
+    verdicts.push_back(Judge(proof));
+    allPass = allPass && verdicts.back().pass;
+    reports += LevelReport(proof, verdicts.back()) + "\n";
+    summary += VerdictLine(proof, verdicts.back()) + "\n";
   }
+  section += SummaryTable(proofs, verdicts) + "\n" + reports;
   out << section << summary;
   out << fmt::format("prove: {} races of {} levels in {:.1f} s, {} side by side; {}\n",
                      tasks.size(), levels.size(), seconds, jobs,

@@ -136,6 +136,32 @@ std::string VerdictLine(const LevelProof& proof, const Verdict& verdict) {
   return fmt::format("{}: FAIL: {}", proof.level, reasons);
 }
 
+std::string SummaryTable(const std::vector<LevelProof>& proofs,
+                         const std::vector<Verdict>& verdicts) {
+  std::string text =
+      "| level | autopilot wins | never-tapping wins | longest autopilot race (s) | result |\n"
+      "|---|---|---|---|---|\n";
+  for (std::size_t i = 0; i < proofs.size() && i < verdicts.size(); ++i) {
+    const LevelProof& proof = proofs[i];
+    const Verdict& verdict = verdicts[i];
+    double longest = -1.0;
+    bool unended = false;
+    for (const SeedRuns& seed : proof.seeds) {
+      if (!seed.autopilot.ok) continue;
+      unended = unended || !seed.autopilot.ended;
+      longest = std::max(longest, seed.autopilot.time);
+    }
+    std::string reasons;
+    for (const std::string& failure : verdict.failures)
+      reasons += (reasons.empty() ? "" : "; ") + failure;
+    text += fmt::format("| {} | {} of {} | {} of {} | {} | {} |\n", Cell(proof.level),
+                        verdict.autopilotWins, proof.seeds.size(), verdict.idleWins,
+                        proof.seeds.size(), unended ? "did not end" : Seconds(longest),
+                        verdict.pass ? "pass" : Cell("FAIL: " + reasons));
+  }
+  return text;
+}
+
 std::string LevelReport(const LevelProof& proof, const Verdict& verdict) {
   std::string text = fmt::format("### {}\n\n", proof.level);
   text +=

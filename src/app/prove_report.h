@@ -63,6 +63,11 @@ Verdict Judge(const LevelProof& proof, const ProofRules& rules = {});
 // The Markdown of one level: a heading, a table with a row per seed, and the pass/fail line.
 std::string LevelReport(const LevelProof& proof, const Verdict& verdict);
 
+// One row per level: the autopilot's and the never-tapping player's wins, the autopilot's
+// longest race, and pass or what failed.
+std::string SummaryTable(const std::vector<LevelProof>& proofs,
+                         const std::vector<Verdict>& verdicts);
+
 // The pass/fail line of one level ("N3: pass ..." or "N3: FAIL: ...").
 std::string VerdictLine(const LevelProof& proof, const Verdict& verdict);
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
@@ -16,6 +17,7 @@
 namespace lapdash {
 
 class CharacterMover;
+class Collider;
 class Engine;
 class PlayerController;
 class SceneObject;
@@ -29,6 +31,7 @@ enum class AutopilotReason : int {
   Stuck = 4,      // the runner has not moved along x for a while on the ground
   WallJump = 5,   // in the air against a wall it may jump off: the wall jump
   LetGo = 6,      // carried up a climbing bar level with a deck ahead: let go onto it
+  Pool = 7,       // a pool ahead on the ground: jump over it
 };
 
 // The decision of one late step, from what the runner knows and what lies ahead.
@@ -44,6 +47,22 @@ class Autopilot : public Component {
  private:
   // The reason to tap now, or none.
   std::optional<AutopilotReason> Decide(const PlayerController& player, bool grounded);
+  // Where a ground jump from here along direction first comes down, flying clear of every solid
+  // piece and zip line; none when it meets one first or falls off the track.
+  std::optional<Vector3> JumpLanding(const PlayerController& player, Vector3 position,
+                                     float direction);
+  // Where a flight from position with these speeds (x, up) and gravity first comes down, as
+  // JumpLanding; when it meets a piece first, blockedAt (if given) gets the last free point.
+  std::optional<Vector3> Flight(Vector3 position, float vx, float vy, float g,
+                                Vector3* blockedAt = nullptr);
+  // The distance ahead at which the ground ends within kGapScan units, or none.
+  std::optional<float> GroundEndsAhead(Vector3 position, float direction);
+  // The distance ahead to the far end of the nearest pool starting within kGapScan units on the
+  // runner's floor, or none.
+  std::optional<float> PoolEndAhead(Vector3 position, float direction) const;
+  // Whether a flight from one point to another passes over a pole or a climbing bar that the
+  // runner could take from the ground where it starts.
+  bool SkipsCarrier(Vector3 from, Vector3 to) const;
   // Whether the runner at position may jump off this wall (a "Jump" wall its side allows, a
   // "Sliding" wall that gives jumps).
   static bool WallJumpAllowed(const SceneObject& wall, Vector3 position);
@@ -52,11 +71,15 @@ class Autopilot : public Component {
 
   Ref<PlayerController> player_;
   Ref<CharacterMover> mover_;
-  float floorY_ = 0.0f;            // below this the runner has fallen off the track
-  double stuckSince_ = -1.0;       // game time the runner stopped moving along x on the ground
-  float stuckX_ = 0.0f;            // where it stopped
-  double lastTapTime_ = -1e9;      // game time of the last tap asked for
-  std::optional<float> barFromY_;  // the feet's height where the climbing bar was caught
+  float floorY_ = 0.0f;                  // below this the runner has fallen off the track
+  double stuckSince_ = -1.0;             // game time it stopped moving along x on the ground
+  float stuckX_ = 0.0f;                  // where it stopped
+  double lastTapTime_ = -1e9;            // game time of the last tap asked for
+  std::optional<float> barFromY_;        // the feet's height where the climbing bar was caught
+  float groundY_ = 0.0f;                 // the feet's height when it was last on the ground
+  std::vector<Collider*> overlaps_;      // scratch of the jump planner's overlap tests
+  std::vector<Ref<Collider>> pools_;     // the scene's pool volumes
+  std::vector<Ref<Collider>> carriers_;  // its poles' and climbing bars' volumes
 };
 
 // Switches the autopilot on for this engine: the player's runner of every scene loaded from now

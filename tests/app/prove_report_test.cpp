@@ -193,6 +193,21 @@ TEST(ProofTable, HasARowPerSeedWithBothRacesAndTheVerdict) {
   EXPECT_EQ(rows, 2u + proof.seeds.size());
 }
 
+TEST(ProofTable, SummarisesEachLevelInOneRow) {
+  const LevelProof good = Level();
+  LevelProof late = Level([](std::size_t i, SeedRuns& s) {
+    if (i == 4) s.autopilot.time = 120.25;
+    if (i == 6) s.autopilot = Race(-1.0, false, {1, 1, 1});
+  });
+  late.level = "N8";
+  const std::string table = SummaryTable({good, late}, {Judge(good), Judge(late)});
+  EXPECT_NE(table.find("\n| N7 | 1 of 10 | 0 of 10 | 80.0 | pass |\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("\n| N8 | 1 of 10 | 0 of 10 | did not end | FAIL: the autopilot's race did "
+                       "not end within 300 s (seeds 6) |\n"),
+            std::string::npos)
+      << table;
+}
+
 TEST(ProofSection, RewritesOnlyTheTextBetweenTheMarkers) {
   const std::string begin(kProofBegin), end(kProofEnd);
   const struct {

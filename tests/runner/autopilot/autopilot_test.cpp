@@ -53,13 +53,23 @@ const std::string kBarAndDeck = R"(
   {"id": 30, "name": "Deck", "position": [35.5, 11.5, 0], "components": [
     {"type": "BoxCollider", "fields": {"size": [49, 1, 10]}}]})";
 
+// A block overhead at x 20 to 24, its underside 6 up: a jump from the gap's edge flies into it.
+const std::string kOverhang = R"(
+  {"id": 31, "name": "Overhang", "position": [22, 7, 0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [4, 2, 4]}}]})";
+// A pool from x 10 to 20.
+const std::string kPool = R"(
+  {"id": 32, "name": "Water", "tag": "Pool", "position": [15, 0.6, 0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [10, 1.2, 4], "isTrigger": true}}]})";
+
 struct Case {
   std::string name;
-  std::string objects;  // the track beside the runner (at x 0 facing +x)
+  std::string objects;  // the track beside the runner (facing +x)
   bool floor;           // the fixture's long floor under it
   float seconds;        // how long both runs last
   // Checks the runner's end with the autopilot (on true) and without it.
   std::function<void(const Vector3& end, float yaw, bool riding, bool on)> check;
+  float startX = 0.0f;  // where the runner starts
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -75,7 +85,7 @@ class AutopilotTrack : public PlayerSceneTest,
 
 TEST_P(AutopilotTrack, TapsWhereAPlayerWouldAndNowhereElse) {
   const auto& [c, on] = GetParam();
-  LoadLevel(c.objects, {0, 1.1f, 0}, 90, c.floor);
+  LoadLevel(c.objects, {c.startX, 1.1f, 0}, 90, c.floor);
   if (on) EnableAutopilot(engine);
   int tapFrames = 0;
   for (int i = 0; i < Frames(c.seconds); ++i) {
@@ -134,6 +144,24 @@ const Case kCases[] = {
          EXPECT_GT(end.x, 11.0f);
        } else {
          EXPECT_GT(end.y, 14.0f);  // carried far up past it, not down yet
+       }
+     }},
+    {"JumpsAGapEarlyToPassUnderAnOverhang", kGapFloors + "," + kOverhang, false, 5.0f,
+     [](const Vector3& end, float, bool, bool on) {
+       if (on) {
+         EXPECT_GT(end.x, 30.0f);  // flew under the block's edge and ran on
+         EXPECT_NEAR(end.y, 1.1f, 0.2f);
+       } else {
+         EXPECT_LT(end.y, -10.0f);
+       }
+     },
+     -40.0f},
+    {"JumpsOverAPool", kPool, true, 2.6f,
+     [](const Vector3& end, float, bool, bool on) {
+       if (on) {
+         EXPECT_GT(end.x, 40.0f);  // at full speed all the way
+       } else {
+         EXPECT_LT(end.x, 32.0f);  // 10 units at 17 / 2.4
        }
      }},
     {"NeverJumpsIntoAZipLine", kJumpWall + "," + kZipOverhead, true, 3.0f,
