@@ -4,7 +4,7 @@
 //   game_bench launch [--runs N]        launch to the menu drawn, for a player signed in before
 //                                       (the first start signs in once through headless
 //                                       Chromium); median of N runs
-//   game_bench memory [--minutes M] [--every S] [--scene SCENE]
+//   game_bench memory [--minutes M] [--every S] [--scene SCENE] [--scenes LIST]
 //                                       resident memory of `play --demo` (the autopilot, races
 //                                       going on by themselves) sampled every S seconds for M
 //                                       minutes: the curve's figures
@@ -151,9 +151,12 @@ int Launch(Bench& bench, int runs) {
   return 0;
 }
 
-int Memory(Bench& bench, double minutes, double every, const std::string& scene) {
+int Memory(Bench& bench, double minutes, double every, const std::string& scene,
+           const std::string& sceneList) {
   const auto start = Clock::now();
-  auto game = bench.Start("demo", {scene, "--demo"});
+  std::vector<std::string> args = {scene, "--demo"};
+  if (!sceneList.empty()) args.insert(args.end(), {"--scenes", sceneList});
+  auto game = bench.Start("demo", args);
   if (!game) return 1;
   const LogFile log(bench.folder / "demo.log");
   std::printf("seconds,rss_kb,races_ended,scene_loads\n");
@@ -211,6 +214,7 @@ int main(int argc, char** argv) {
   int runs = 7;
   double minutes = 30, every = 10;
   std::string scene = "1";
+  std::string sceneList;
   // A number of at least low, or none: every value is checked before anything starts.
   auto number = [](const std::string& text, double low) -> std::optional<double> {
     char* end = nullptr;
@@ -234,9 +238,12 @@ int main(int argc, char** argv) {
       every = *parsed;
     } else if (flag == "--scene") {
       scene = value;
+    } else if (flag == "--scenes") {
+      sceneList = value;
     } else {
       std::cerr << "game_bench: bad option " << flag << " " << value
-                << " (--runs N >= 1, --minutes M >= 0.1, --every S >= 0.1, --scene SCENE)\n";
+                << " (--runs N >= 1, --minutes M >= 0.1, --every S >= 0.1, --scene SCENE, "
+                   "--scenes LIST)\n";
       return 2;
     }
   }
@@ -262,7 +269,8 @@ int main(int argc, char** argv) {
   }
   bench.display = display->Name();
   setenv("DISPLAY", bench.display.c_str(), 1);
-  const int status = mode == "launch" ? Launch(bench, runs) : Memory(bench, minutes, every, scene);
+  const int status =
+      mode == "launch" ? Launch(bench, runs) : Memory(bench, minutes, every, scene, sceneList);
   display.reset();
   if (status == 0)
     fs::remove_all(bench.folder);
