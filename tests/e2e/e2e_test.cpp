@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,7 +141,9 @@ class EndToEnd : public ::testing::Test {
 
   void StartGame(const std::string& run) {
     log_ = std::make_unique<LogFile>(out_ / (run + ".log"));
-    const std::string exe = LAPDASH_EXE;
+    // LAPDASH_E2E_EXE runs another build's executable (a Release build, for its memory figure).
+    const char* other = std::getenv("LAPDASH_E2E_EXE");
+    const std::string exe = other && *other ? other : LAPDASH_EXE;
     std::vector<std::string> argv = {
         exe,    "--log",  (out_ / (run + ".log")).string(),
         "play", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
