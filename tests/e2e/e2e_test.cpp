@@ -204,9 +204,11 @@ class EndToEnd : public ::testing::Test {
         << "step '" << step_ << "': unexpected log line '" << line << "'" << Tail();
   }
 
-  // A full-screen advert on screen closes itself (autoplay) before the next click.
-  void SettleAdverts() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // A full-screen advert on screen closes itself (autoplay) before the next click. waitMs: how
+  // long a show may still start (one asked for before its advert loaded starts up to 2.5 s
+  // later).
+  void SettleAdverts(int waitMs = 400) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     const int shown = log_->Count("ads: showing interstitial");
     if (shown > log_->Count("InterstitialDelegate")) Wait("InterstitialDelegate", 15, shown);
   }
@@ -456,7 +458,7 @@ TEST_F(EndToEnd, SignInRewardThreeWinsTheNextLevelAndASignedInRestart) {
   }
   Click(kLeagues);
   ASSERT_FALSE(HasFatalFailure());
-  SettleAdverts();
+  SettleAdverts(2700);  // the league list asks for an interstitial
   Click(kEpisodes1);
   ASSERT_FALSE(HasFatalFailure());
   {
