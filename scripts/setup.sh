@@ -3,6 +3,7 @@
 # packages may be named as arguments (scripts/fuzz.sh adds clang's fuzzing runtime). Then the
 # real-browser sign-in test's Node package (tests/browser: playwright-core, which drives the
 # Debian chromium; no browser is downloaded and no display is needed), when it is missing.
+# xdotool and ImageMagick are the end-to-end run's hands and eyes: clicks, typing, screenshots.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ packages=(
   libpqxx-dev postgresql
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils desktop-file-utils
   chromium
+  xdotool imagemagick
   "$@"
 )
 

@@ -6,8 +6,8 @@
 #include "app/error_line.h"
 #include "app/option_values.h"
 #include "app/play.h"
-#include "app/replay_run.h"
 #include "app/prove.h"
+#include "app/replay_run.h"
 #include "app/shot.h"
 #include "app/sim_options.h"
 #include "app/sim_run.h"
@@ -27,8 +27,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   play->add_option("scene", playOptions.scene,
                    "A scene file, or a scene of the scene list by index or name (default: 0)");
   play->add_flag("--fullscreen", playOptions.fullscreen, "Fill the screen");
+  play->add_flag("--autopilot", playOptions.autopilot,
+                 "The player's runner taps by itself (the autopilot); the rest is the player's");
   play->add_flag("--demo", playOptions.demo,
-                 "The player's runner taps by itself (the autopilot), for a demo");
+                 "The autopilot, and every race goes on to the next after its end panel, with "
+                 "adverts closing by themselves");
   play->add_option("--size", playSize,
                    "Window size WIDTHxHEIGHT, each 1 to 8192 (default 540x960)");
   play->add_option("--prefs", playOptions.prefsFile,

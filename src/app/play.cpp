@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/demo_mode.h"
 #include "app/error_line.h"
+#include "app/play_milestones.h"
 #include "app/race_summary.h"
 #include "app/replay_record.h"
 #include "app/sim_run.h"
@@ -32,8 +34,9 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   SimOptions sim;
   sim.scene = options.scene.empty() ? "0" : options.scene;
   sim.seconds = 5.0;
-  if (options.demo) {
-    sim.autopilot = true;
+  if (options.demo || options.autopilot) {
+    sim.autopilot = options.autopilot;
+    sim.demo = options.demo;
   } else {
     sim.tapTimes = {1.0, 2.0};
   }
@@ -47,7 +50,7 @@ int RunHeadless(const PlayOptions& options, const std::string& why, std::ostream
   sim.height = options.height;
   sim.command = "play";
   out << "lapdash: " << why << "; the scene ran headless for 5 s with "
-      << (options.demo ? "the autopilot" : "taps at 1 s and 2 s") << ":\n";
+      << (sim.autopilot || sim.demo ? "the autopilot" : "taps at 1 s and 2 s") << ":\n";
   return RunSim(sim, out, err);
 }
 
@@ -61,13 +64,15 @@ ReplayHeader PlayHeader(const PlayOptions& options, const StartupOptions& startu
   header.seed = startup.seed;
   header.prefs = std::move(prefs);
   header.online = startup.online.backend && startup.online.backend->mode != BackendMode::Off;
-  header.autopilot = options.demo;
+  header.autopilot = options.autopilot || options.demo;
+  header.demo = options.demo;
   return header;
 }
 
 }  // namespace
 
 int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  MillisecondsSinceProcessStart();  // reads the start now, before the run can fail
   if (options.badOption) return BadInput(err, *options.badOption);
   if (options.width <= 0 || options.height <= 0 || options.width > 8192 || options.height > 8192) {
     return BadInput(err, "--size must be WIDTHxHEIGHT, each 1 to 8192 pixels");
@@ -103,11 +108,18 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     prefsAtStart = ReadPrefsForReplay(options.prefsFile.empty() ? PrefsStore::DefaultPath()
                                                                 : options.prefsFile);
   }
+  startup.adsAutoplay = options.demo;  // nobody is there to close an advert
   StartupProblem problem;
   auto run = GameRun::Start(startup, problem);
   if (!run && problem.badInput) return BadInput(err, problem.line);
   if (!run) return RunHeadless(options, problem.line, out, err);
   Engine& engine = run->GetEngine();
+  if (options.demo) {
+    EnableDemo(engine);
+  } else if (options.autopilot) {
+    EnableAutopilot(engine);
+  }
+  DemoContinue* demo = engine.GetSystem<DemoContinue>();
 
   std::unique_ptr<ReplayRecorder> recorder;
   if (!options.recordFile.empty()) {
@@ -126,10 +138,10 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (!traceFile) return BadInput(err, options.traceFile + ": cannot write the trace file");
     trace.emplace(traceFile);
   }
-  if (options.demo) EnableAutopilot(engine);
 
   RaceWatch race(engine);
   const auto started = std::chrono::steady_clock::now();
+  auto& milestones = engine.GetOrAddSystem<PlayMilestones>();
   std::int64_t frames = 0;
   int taps = 0;
   bool open = true;
@@ -137,6 +149,8 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (recorder) recorder->BeforeFrame(engine);
     open = run->Host()->Frame();
     ++frames;
+    milestones.AfterFrame();
+    if (demo) demo->AfterFrame();
     race.AfterFrame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;

@@ -13,7 +13,8 @@ namespace lapdash {
 struct PlayOptions {
   std::string scene;          // a scene file, or a scene of the list by index or name; empty: 0
   bool fullscreen = false;    // fill the desktop
-  bool demo = false;          // the player's runner taps by itself (runner/autopilot.h)
+  bool autopilot = false;     // the player's runner taps by itself (runner/autopilot.h)
+  bool demo = false;          // the autopilot, and each race goes on to the next (demo_mode.h)
   int width = 540;            // window width, screen units
   int height = 960;           // window height, screen units
   std::string prefsFile;      // the preferences store; empty: the player's

@@ -169,7 +169,7 @@ class Reader {
     }
     if (!OnlyKeys(value,
                   {"lapdashReplay", "command", "scene", "sceneList", "seed", "size", "prefs",
-                   "watch", "summary", "online", "autopilot"},
+                   "watch", "summary", "online", "autopilot", "demo"},
                   "the header")) {
       return false;
     }
@@ -217,6 +217,7 @@ class Reader {
     if (value.contains("autopilot") && !Bool(value["autopilot"], "autopilot", h.autopilot)) {
       return false;
     }
+    if (value.contains("demo") && !Bool(value["demo"], "demo", h.demo)) return false;
     return true;
   }
 
@@ -366,7 +367,8 @@ std::string ReplayHeaderLine(const ReplayHeader& h) {
                {"watch", h.watch},
                {"summary", h.summary},
                {"online", h.online},
-               {"autopilot", h.autopilot}};
+               {"autopilot", h.autopilot},
+               {"demo", h.demo}};
   return Dump(line) + "\n";
 }
 

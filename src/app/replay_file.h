@@ -39,6 +39,7 @@ struct ReplayHeader {
   bool summary = false;            // sim's --summary, the trace's default
   bool online = false;             // the run had a backend (its answers are not in the file)
   bool autopilot = false;          // the autopilot tapped for the player (it taps again)
+  bool demo = false;               // the demo went on from race to race (it goes on again)
 };
 
 // One or more consecutive frames of the same time step.

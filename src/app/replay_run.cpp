@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/demo_mode.h"
 #include "app/error_line.h"
 #include "app/race_summary.h"
 #include "app/replay_file.h"
@@ -114,7 +115,12 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
   if (!run) return BadInput(err, options.file + ": " + problem.line);
   Engine& engine = run->GetEngine();
   // The autopilot's taps come from its own reading of the race, not from the input source.
-  if (header.autopilot) EnableAutopilot(engine);
+  if (header.demo) {
+    EnableDemo(engine);
+  } else if (header.autopilot) {
+    EnableAutopilot(engine);
+  }
+  DemoContinue* demo = engine.GetSystem<DemoContinue>();
 
   auto input = std::make_unique<ReplayInput>(headless ? nullptr : engine.TakeInputSource());
   ReplayInput& replayInput = *input;
@@ -166,6 +172,7 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
                             std::chrono::duration<double>(wallSeconds)));
       }
       ++frames;
+      if (demo) demo->AfterFrame();
       race.AfterFrame();
       const bool tap = engine.GetInput().Tap();
       if (tap) ++taps;

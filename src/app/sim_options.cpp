@@ -141,6 +141,9 @@ void AddSimOptions(CLI::App& command, SimOptions& options) {
                    "online services' answers arrive as they would in play");
   command.add_flag("--autopilot", options.autopilot,
                    "The player's runner taps by itself, as a good player would");
+  command.add_flag("--demo", options.demo,
+                   "The autopilot, and every race goes on to the next after its end panel (as "
+                   "play --demo)");
   command.add_flag("--until-end", options.untilEnd,
                    "Stop after the frame in which the race ended (a race scene), or at the run's "
                    "length");

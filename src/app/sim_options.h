@@ -46,6 +46,7 @@ struct SimOptions {
   bool adsAutoplay = false;          // advert shows finish by themselves after their length
   bool realtime = false;             // each frame waits for its dt of wall-clock time
   bool autopilot = false;            // the player's runner taps by itself (runner/autopilot.h)
+  bool demo = false;                 // the autopilot, and each race goes on (app/demo_mode.h)
   bool untilEnd = false;             // stop after the frame in which the race ended
   std::string command = "sim";       // the subcommand named in error lines (play runs headless)
   // The first option text the command line could not read, as the one line to report.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo_mode.h"
 #include "app/error_line.h"
 #include "app/race_summary.h"
 #include "app/replay_record.h"
@@ -88,7 +89,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   startup.width = options.width;
   startup.height = options.height;
   startup.tapTimes = options.tapTimes;
-  startup.adsAutoplay = options.adsAutoplay;
+  startup.adsAutoplay = options.adsAutoplay || options.demo;
   // The preferences as the run finds them, read before the store loads (it may move a bad
   // file aside).
   std::optional<std::string> prefsAtStart;
@@ -97,7 +98,12 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
   Engine& engine = run->GetEngine();
-  if (options.autopilot) EnableAutopilot(engine);
+  if (options.demo) {
+    EnableDemo(engine);
+  } else if (options.autopilot) {
+    EnableAutopilot(engine);
+  }
+  DemoContinue* demo = engine.GetSystem<DemoContinue>();
   RaceWatch watch(engine);
 
   std::string error;
@@ -125,7 +131,8 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     header.prefs = std::move(prefsAtStart);
     header.watch = options.watches;
     header.summary = options.summaryOnly;
-    header.autopilot = options.autopilot;
+    header.autopilot = options.autopilot || options.demo;
+    header.demo = options.demo;
     header.online = options.online.backend && options.online.backend->mode != BackendMode::Off;
     recorder = ReplayRecorder::Open(options.recordFile, header, error);
     if (!recorder) return BadInput(err, options.command, error);
@@ -161,6 +168,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     engine.Frame();
     ++played;
     watch.AfterFrame();
+    if (demo) demo->AfterFrame();
     const bool tap = engine.GetInput().Tap();
     if (tap) ++taps;
     if (recorder) recorder->AfterFrame(engine, tap);

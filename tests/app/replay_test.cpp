@@ -1,6 +1,7 @@
 // Recorded runs played again: a headless replay of a recorded sim writes the sim's trace byte for
 // byte (the dev race, the Playground, UI presses, saved preferences); a replay whose file was
 // changed says it parted from the recording; bad replay files are one error line each.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -293,6 +294,28 @@ TEST_F(ReplayTest, AnAutopilotRaceReplaysWithTheAutopilot) {
   const std::string recorded = ReadText(Path("recorded.jsonl"));
   EXPECT_EQ(ReadText(Path("replayed.jsonl")), recorded);
   EXPECT_GT(Summary("recorded.jsonl")["taps"].get<int>(), 0);
+}
+
+// The demo goes on from race to race by itself (real seconds after the end panel): its replay
+// goes on at the same frames.
+TEST_F(ReplayTest, ADemoReplaysFromRaceToRace) {
+  SimOptions options;
+  options.scene = "N1";
+  options.seconds = 130.0;  // three wins pass level 1 (about 37 s a race), then level 2 loads
+  options.seed = 2;
+  options.demo = true;
+  options.summaryOnly = true;
+  ASSERT_NO_FATAL_FAILURE(Record(options));
+  ASSERT_EQ(Replay(), 0) << replayErr;
+  EXPECT_EQ(ReadText(Path("replayed.jsonl")), ReadText(Path("recorded.jsonl")));
+  lapdash::Replay replay;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(Path("run.replay"), replay, error)) << error;
+  EXPECT_TRUE(replay.header.demo);
+  // The recording changed scenes: the demo went on by itself to the next level.
+  const bool wentOn = std::any_of(replay.steps.begin(), replay.steps.end(),
+                                  [](const ReplayStep& step) { return step.scene.has_value(); });
+  EXPECT_TRUE(wentOn);
 }
 
 TEST(ReplayFileTest, WrittenLinesReadBackToTheSameValues) {
