@@ -86,7 +86,7 @@ def menu_scene():
     # ---- The main menu ----
     main = s.add('MainMenu', canvas, [fill()], active=not WITH_SIGN_IN_COMPONENT)
     bar = s.add('TopBar', main, [rect([0, 1], [1, 1], [0.5, 1], [0, -28], [-56, 132])])
-    coins = s.add('Coins', bar, [top_left([0, 0], [360, 120]),
+    coins = s.add('Coins', bar, [top_left([0, 0], [440, 120]),
                                  image('Ui/row', [0.04, 0.06, 0.14, 0.7], catches=False)])
     s.add('CoinIcon', coins, [rect([0, 0.5], [0, 0.5], [0, 0.5], [18, 4], [84, 84]),
                               text('\u25cf', 76, color=GOLD)])
