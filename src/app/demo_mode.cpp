@@ -41,4 +41,13 @@ void EnableDemo(Engine& engine) {
   engine.GetOrAddSystem<DemoContinue>();
 }
 
+DemoContinue* EnableAutopilotOrDemo(Engine& engine, bool autopilot, bool demo) {
+  if (demo) {
+    EnableDemo(engine);
+    return engine.GetSystem<DemoContinue>();
+  }
+  if (autopilot) EnableAutopilot(engine);
+  return nullptr;
+}
+
 }  // namespace lapdash

@@ -34,4 +34,8 @@ class DemoContinue : public EngineSystem {
 // Switches the demo on: the autopilot, and the races going on by themselves.
 void EnableDemo(Engine& engine);
 
+// What a run asked for: the demo (returned, for its AfterFrame), else the autopilot alone when
+// autopilot is true (null returned), else nothing.
+DemoContinue* EnableAutopilotOrDemo(Engine& engine, bool autopilot, bool demo);
+
 }  // namespace lapdash

@@ -18,7 +18,6 @@
 #include "platform/render/gl/render_host.h"
 #include "platform/render/gl/window.h"
 #include "platform/ui/ui_system.h"
-#include "runner/autopilot.h"
 
 namespace lapdash {
 namespace {
@@ -114,12 +113,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (!run && problem.badInput) return BadInput(err, problem.line);
   if (!run) return RunHeadless(options, problem.line, out, err);
   Engine& engine = run->GetEngine();
-  if (options.demo) {
-    EnableDemo(engine);
-  } else if (options.autopilot) {
-    EnableAutopilot(engine);
-  }
-  DemoContinue* demo = engine.GetSystem<DemoContinue>();
+  DemoContinue* demo = EnableAutopilotOrDemo(engine, options.autopilot, options.demo);
 
   std::unique_ptr<ReplayRecorder> recorder;
   if (!options.recordFile.empty()) {

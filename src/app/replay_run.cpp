@@ -22,7 +22,6 @@
 #include "platform/render/gl/render_host.h"
 #include "platform/render/gl/window.h"
 #include "platform/ui/ui_system.h"
-#include "runner/autopilot.h"
 
 namespace lapdash {
 
@@ -115,12 +114,7 @@ int RunReplay(const ReplayOptions& options, std::ostream& out, std::ostream& err
   if (!run) return BadInput(err, options.file + ": " + problem.line);
   Engine& engine = run->GetEngine();
   // The autopilot's taps come from its own reading of the race, not from the input source.
-  if (header.demo) {
-    EnableDemo(engine);
-  } else if (header.autopilot) {
-    EnableAutopilot(engine);
-  }
-  DemoContinue* demo = engine.GetSystem<DemoContinue>();
+  DemoContinue* demo = EnableAutopilotOrDemo(engine, header.autopilot, header.demo);
 
   auto input = std::make_unique<ReplayInput>(headless ? nullptr : engine.TakeInputSource());
   ReplayInput& replayInput = *input;

@@ -17,7 +17,6 @@
 #include "platform/log/log.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_system.h"
-#include "runner/autopilot.h"
 
 namespace lapdash {
 
@@ -98,12 +97,7 @@ int RunSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   auto run = GameRun::Start(startup, problem);
   if (!run) return BadInput(err, options.command, problem.line);
   Engine& engine = run->GetEngine();
-  if (options.demo) {
-    EnableDemo(engine);
-  } else if (options.autopilot) {
-    EnableAutopilot(engine);
-  }
-  DemoContinue* demo = engine.GetSystem<DemoContinue>();
+  DemoContinue* demo = EnableAutopilotOrDemo(engine, options.autopilot, options.demo);
   RaceWatch watch(engine);
 
   std::string error;
