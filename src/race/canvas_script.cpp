@@ -1,5 +1,6 @@
 #include "race/canvas_script.h"
 
+#include "platform/audio/sound_system.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/kind_builder.h"
 #include "race/game_manager.h"
@@ -28,6 +29,7 @@ void CanvasScript::PauseGame() {
       game && game->countDownCurrentIndex >= 0)
     game->StopAllRoutines();
   engine.GetTime().timeScale = 0.0f;
+  SoundSystem::Of(engine).PauseMusic(true);
   if (SceneObject* panel = gamePaused.Get()) panel->SetActive(true);
 }
 
@@ -39,6 +41,7 @@ void CanvasScript::ResumeGame() {
   } else {
     game->StartRoutine(game->CountDownContinue());
   }
+  SoundSystem::Of(engine).PauseMusic(false);
   if (SceneObject* panel = gamePaused.Get()) panel->SetActive(false);
 }
 

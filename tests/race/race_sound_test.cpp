@@ -2,6 +2,7 @@
 // a loss, and the race's music.
 #include <gtest/gtest.h>
 
+#include "race/canvas_script.h"
 #include "race_fixture.h"
 #include "support/recording_sounds.h"
 
@@ -36,6 +37,21 @@ TEST_F(RaceSound, TheCountdownSoundsEachNumberAndGoOverTheRaceMusic) {
   game->StartRoutine(game->CountDownContinue());
   StepFrames(engine, 3 * kSecond);
   EXPECT_EQ(sounds.played, (std::vector<std::string>{"count_2", "count_1", "go"}));
+}
+
+// The pause control holds the race's music where it is and resume goes on with it.
+TEST_F(RaceSound, ThePauseControlPausesTheMusicAndResumeGoesOn) {
+  WriteNames("X");
+  RaceSetup setup;
+  setup.aiControllers = true;
+  setup.gameManager = true;
+  Build(setup);
+  StepFrames(engine, 4 * kSecond);
+  auto* canvas = FindComponent<CanvasScript>(engine, "Canvas");
+  ASSERT_NE(canvas, nullptr);
+  canvas->PauseGame();
+  canvas->ResumeGame();
+  EXPECT_EQ(sounds.music, (std::vector<std::string>{"music_race", "pause", "go on"}));
 }
 
 TEST_F(RaceSound, AnEliminationAndTheRaceEndSoundOnce) {

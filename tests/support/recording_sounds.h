@@ -25,6 +25,7 @@ class RecordingSounds final : public Sounds {
   void Play(std::string_view cue) override { played.emplace_back(cue); }
   void StartMusic(std::string_view loop) override { music.emplace_back(loop); }
   void StopMusic() override { music.emplace_back("stop"); }
+  void PauseMusic(bool paused) override { music.emplace_back(paused ? "pause" : "go on"); }
   void SetVolume(int percent) override { volume = percent; }
   void SetMuted(bool on) override { muted = on; }
 

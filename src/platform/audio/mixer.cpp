@@ -33,6 +33,10 @@ void Mixer::StopLoop() {
   Send({Op::StopLoop, -1, 0.0f});
 }
 
+void Mixer::PauseLoop(bool paused) {
+  Send({paused ? Op::PauseLoop : Op::ResumeLoop, -1, 0.0f});
+}
+
 void Mixer::StartVoice(Voice& voice, int clip, float gain, bool loop) {
   const SoundClip& c = clips_[static_cast<std::size_t>(clip)];
   voice.clip = clip;
@@ -67,15 +71,24 @@ void Mixer::Apply(const Command& command) {
       break;
     }
     case Op::StartLoop:
+      musicPaused_ = false;
       if (music_.clip == command.clip && music_.fade < 0) break;
       if (music_.clip >= 0) {
         fadingMusic_ = music_;
+        fadingMusic_.gain *= musicLevel_;  // a paused loop fades from where its ramp is
         if (fadingMusic_.fade < 0) fadingMusic_.fade = kFadeFrames;
       }
       StartVoice(music_, command.clip, command.gain, true);
+      musicLevel_ = 1.0f;  // a new loop starts at its level at once
       break;
     case Op::StopLoop:
       if (music_.clip >= 0 && music_.fade < 0) music_.fade = kFadeFrames;
+      break;
+    case Op::PauseLoop:
+      musicPaused_ = true;
+      break;
+    case Op::ResumeLoop:
+      musicPaused_ = false;
       break;
   }
 }
@@ -129,8 +142,17 @@ void Mixer::Mix(std::int16_t* out, int frames) {
     for (Voice& voice : voices_) {
       if (voice.clip >= 0 && !MixVoice(voice, acc_.data(), n)) voice.clip = -1;
     }
-    for (Voice* voice : {&music_, &fadingMusic_}) {
-      if (voice->clip >= 0 && !MixVoice(*voice, acc_.data(), n)) voice->clip = -1;
+    if (fadingMusic_.clip >= 0 && !MixVoice(fadingMusic_, acc_.data(), n)) fadingMusic_.clip = -1;
+    // The music through its pause ramp; once silent it holds its place until it goes on.
+    if (music_.clip >= 0 && (!musicPaused_ || musicLevel_ > 0.0f)) {
+      std::fill_n(musicAcc_.begin(), n, 0.0f);
+      if (!MixVoice(music_, musicAcc_.data(), n)) music_.clip = -1;
+      constexpr float kRampStep = 1.0f / static_cast<float>(kFadeFrames);
+      const float target = musicPaused_ ? 0.0f : 1.0f;
+      for (int i = 0; i < n; ++i) {
+        musicLevel_ += std::clamp(target - musicLevel_, -kRampStep, kRampStep);
+        acc_[static_cast<std::size_t>(i)] += musicAcc_[static_cast<std::size_t>(i)] * musicLevel_;
+      }
     }
     for (int i = 0; i < n; ++i) {
       const float v = std::clamp(acc_[static_cast<std::size_t>(i)] * master, -32768.0f, 32767.0f);

@@ -37,6 +37,9 @@ class Mixer {
   void StartLoop(int clip, float gain = 1.0f);
   // Fades the music out.
   void StopLoop();
+  // Pauses the music where it is (its level ramps down over kFadeFrames, so no click) or goes on
+  // with it (ramping back up); starting a loop goes on too.
+  void PauseLoop(bool paused);
   // The master volume, 0 to 1 (amplitude); mute silences without losing it.
   void SetVolume(float volume) { volume_.store(volume < 0 ? 0 : volume > 1 ? 1 : volume); }
   void SetMuted(bool muted) { muted_.store(muted); }
@@ -49,7 +52,7 @@ class Mixer {
   bool MusicPlaying() const { return musicPlaying_.load(); }
 
  private:
-  enum class Op : std::uint8_t { Play, StartLoop, StopLoop };
+  enum class Op : std::uint8_t { Play, StartLoop, StopLoop, PauseLoop, ResumeLoop };
   struct Command {
     Op op = Op::Play;
     int clip = -1;
@@ -81,7 +84,10 @@ class Mixer {
   std::array<Voice, kVoices> voices_{};
   Voice music_;
   Voice fadingMusic_;
+  bool musicPaused_ = false;
+  float musicLevel_ = 1.0f;  // the music's pause ramp, 0 (paused) to 1
   std::array<float, 256> acc_{};
+  std::array<float, 256> musicAcc_{};
   std::atomic<int> activeVoices_{0};
   std::atomic<bool> musicPlaying_{false};
 };

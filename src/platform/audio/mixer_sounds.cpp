@@ -49,6 +49,10 @@ void MixerSounds::StopMusic() {
   mixer_.StopLoop();
 }
 
+void MixerSounds::PauseMusic(bool paused) {
+  mixer_.PauseLoop(paused);
+}
+
 void MixerSounds::SetVolume(int percent) {
   const float v = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
   mixer_.SetVolume(v * v);

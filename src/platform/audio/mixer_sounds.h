@@ -28,6 +28,7 @@ class MixerSounds final : public Sounds {
   void Play(std::string_view cue) override;
   void StartMusic(std::string_view loop) override;
   void StopMusic() override;
+  void PauseMusic(bool paused) override;
   // Amplitude follows the square of the percentage, so that the steps sound even.
   void SetVolume(int percent) override;
   void SetMuted(bool muted) override;

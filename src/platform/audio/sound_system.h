@@ -35,6 +35,7 @@ class SoundSystem : public EngineSystem {
   void Play(std::string_view cue) { output_->Play(cue); }
   void StartMusic(std::string_view loop) { output_->StartMusic(loop); }
   void StopMusic() { output_->StopMusic(); }
+  void PauseMusic(bool paused) { output_->PauseMusic(paused); }
 
   int Volume() const { return settings_.volume; }
   bool Muted() const { return settings_.muted; }

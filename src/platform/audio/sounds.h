@@ -15,6 +15,8 @@ class Sounds {
   virtual void StartMusic(std::string_view loop) = 0;
   // Stops the music.
   virtual void StopMusic() = 0;
+  // Pauses the music where it is, or goes on with it (starting a loop goes on too).
+  virtual void PauseMusic(bool paused) = 0;
   // The master volume, 0 to 100 percent, and mute (which keeps the volume).
   virtual void SetVolume(int percent) = 0;
   virtual void SetMuted(bool muted) = 0;
@@ -26,6 +28,7 @@ class NullSounds final : public Sounds {
   void Play(std::string_view) override {}
   void StartMusic(std::string_view) override {}
   void StopMusic() override {}
+  void PauseMusic(bool) override {}
   void SetVolume(int) override {}
   void SetMuted(bool) override {}
 };

@@ -135,6 +135,52 @@ TEST(Mixer, MusicLoopsWithoutASeamAndFadesWhenStoppedOrReplaced) {
   EXPECT_FALSE(mixer.MusicPlaying());
 }
 
+// A paused loop ramps down (no click), holds its place while silent and ramps back up where it
+// was; a new loop started while paused plays at its level at once.
+TEST(Mixer, APausedLoopRampsDownHoldsItsPlaceAndGoesOn) {
+  Mixer mixer(1000);
+  const int music = mixer.AddClip(Constant(4, 1000));
+  SoundClip ramp;
+  ramp.sampleRate = 1000;
+  for (int i = 0; i < 4000; ++i)
+    ramp.samples.push_back(static_cast<std::int16_t>(i % 2000));
+  const int counting = mixer.AddClip(ramp);
+  mixer.StartLoop(music);
+  EXPECT_EQ(Mix(mixer, 4), (std::vector<std::int16_t>(4, 1000)));
+
+  mixer.PauseLoop(true);
+  auto out = Mix(mixer, Mixer::kFadeFrames + 16);
+  for (int i = 1; i < Mixer::kFadeFrames; ++i)
+    ASSERT_LE(std::abs(out[static_cast<std::size_t>(i)] - out[static_cast<std::size_t>(i - 1)]), 2)
+        << i;
+  EXPECT_EQ(out.back(), 0);
+  EXPECT_TRUE(mixer.MusicPlaying()) << "paused is not stopped";
+  EXPECT_EQ(Mix(mixer, 100), (std::vector<std::int16_t>(100, 0)));
+
+  mixer.PauseLoop(false);
+  out = Mix(mixer, Mixer::kFadeFrames + 16);
+  EXPECT_LT(out[0], 10) << "it comes back through the ramp";
+  EXPECT_EQ(out.back(), 1000);
+
+  // The place is held while paused: a counting loop goes on from the sample it stopped at.
+  mixer.StartLoop(counting);
+  Mix(mixer, Mixer::kFadeFrames + 100);  // the old loop fades; the new one is 1124 in
+  mixer.PauseLoop(true);
+  Mix(mixer, Mixer::kFadeFrames + 500);  // down to silence, 1024 more played on the way
+  mixer.PauseLoop(false);
+  out = Mix(mixer, Mixer::kFadeFrames + 1);
+  // Back at full level kFadeFrames frames after the resume, at the place it held plus them.
+  const int held = (Mixer::kFadeFrames + 100 + Mixer::kFadeFrames) % 2000;
+  EXPECT_EQ(out.back(), (held + Mixer::kFadeFrames) % 2000);
+
+  mixer.PauseLoop(true);
+  Mix(mixer, Mixer::kFadeFrames + 1);
+  mixer.StartLoop(music);  // a new loop while paused: at its level at once, the paused one silent
+  out = Mix(mixer, Mixer::kFadeFrames + 2);
+  EXPECT_EQ(out.front(), 1000);
+  EXPECT_EQ(out.back(), 1000);
+}
+
 TEST(Mixer, PastTheVoiceLimitTheSoundFurthestThroughGivesWay) {
   Mixer mixer(1000);
   // Voice k plays a clip of value k + 1 and length 100; each starts one frame after the last.
