@@ -2,6 +2,7 @@
 // written through one is read, streamed and ETag-checked through the other; a sign-in made
 // through one holds on the other; a hundred players spread over both lose no write; and a key
 // rotation asked of both happens once.
+#include <array>
 #include <atomic>
 #include <pqxx/pqxx>
 #include <thread>
@@ -52,6 +53,29 @@ class SharedStore : public ::testing::Test {
     httplib::Client client(servers_[i]->Host(), servers_[i]->Port());
     client.set_read_timeout(10, 0);
     return client;
+  }
+  // count players named prefix0, prefix1, ..., alternately on instance 0 and instance 1.
+  std::array<std::vector<CoinWriter>, 2> PlayersOverBoth(const std::string& prefix,
+                                                         int count) const {
+    std::array<std::vector<CoinWriter>, 2> halves;
+    for (int i = 0; i < count; ++i) {
+      CoinWriter w;
+      w.uid = prefix + std::to_string(i);
+      w.token = Token(w.uid);
+      halves[static_cast<std::size_t>(i % 2)].push_back(std::move(w));
+    }
+    return halves;
+  }
+  // Each half writes through its own instance, both at once.
+  void WriteThroughBoth(std::array<std::vector<CoinWriter>, 2>& halves, int writesEach,
+                        std::atomic<std::int64_t>& acked) {
+    std::thread other([&] {
+      lapdash::testing::RunCoinWriters(servers_[1]->Host(), servers_[1]->Port(), halves[1],
+                                       writesEach, acked);
+    });
+    lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0],
+                                     writesEach, acked);
+    other.join();
   }
   static std::string At(const std::string& path, const std::string& token) {
     return path + ".json?auth=" + token;
@@ -175,26 +199,14 @@ TEST_F(SharedStore, EachInstanceLogsItsStoreMaskedAndNeverThePassword) {
 TEST_F(SharedStore, AHundredPlayersOverBothInstancesLoseNothing) {
   constexpr int kPlayers = 100;
   constexpr int kWritesEach = 100;
-  std::vector<CoinWriter> halves[2];
-  for (int i = 0; i < kPlayers; ++i) {
-    CoinWriter w;
-    w.uid = "player" + std::to_string(i);
-    w.token = Token(w.uid);
-    halves[i % 2].push_back(std::move(w));
-  }
+  auto halves = PlayersOverBoth("player", kPlayers);
   std::atomic<std::int64_t> acked{0};
-  std::thread other([&] {
-    lapdash::testing::RunCoinWriters(servers_[1]->Host(), servers_[1]->Port(), halves[1],
-                                     kWritesEach, acked);
-  });
-  lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0], kWritesEach,
-                                   acked);
-  other.join();
+  WriteThroughBoth(halves, kWritesEach, acked);
   EXPECT_EQ(acked.load(), kPlayers * kWritesEach);
   for (int side = 0; side < 2; ++side) {
     // Read back through the instance the player did not write through.
     auto client = Client(1 - side);
-    for (const auto& w : halves[side]) {
+    for (const auto& w : halves[static_cast<std::size_t>(side)]) {
       EXPECT_EQ(w.failures, 0) << w.uid << ": " << w.lastError;
       EXPECT_EQ(Body(client.Get(At("/USERS/" + w.uid + "/coin", w.token))), kWritesEach) << w.uid;
     }
@@ -239,13 +251,7 @@ TEST_F(SharedStore, TheInstancesComeBackWhenTheDatabaseRestarts) {
 TEST_F(SharedStore, ADatabaseRestartUnderLoadLosesNoAcknowledgedWrite) {
   constexpr int kPlayers = 40;
   constexpr int kWritesEach = 200;
-  std::vector<CoinWriter> halves[2];
-  for (int i = 0; i < kPlayers; ++i) {
-    CoinWriter w;
-    w.uid = "crash" + std::to_string(i);
-    w.token = Token(w.uid);
-    halves[i % 2].push_back(std::move(w));
-  }
+  auto halves = PlayersOverBoth("crash", kPlayers);
   std::string error;
   auto* pg = lapdash::testing::PostgresProcess::Shared(error);
   ASSERT_TRUE(pg) << error;
@@ -256,13 +262,7 @@ TEST_F(SharedStore, ADatabaseRestartUnderLoadLosesNoAcknowledgedWrite) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     restarted = pg->Restart(error);
   });
-  std::thread other([&] {
-    lapdash::testing::RunCoinWriters(servers_[1]->Host(), servers_[1]->Port(), halves[1],
-                                     kWritesEach, acked);
-  });
-  lapdash::testing::RunCoinWriters(servers_[0]->Host(), servers_[0]->Port(), halves[0], kWritesEach,
-                                   acked);
-  other.join();
+  WriteThroughBoth(halves, kWritesEach, acked);
   restarter.join();
   ASSERT_TRUE(restarted) << error;
   ASSERT_LT(acked.load(), kPlayers * kWritesEach) << "the database restarted too late";
