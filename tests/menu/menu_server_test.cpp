@@ -43,8 +43,8 @@ using namespace std::chrono_literals;
 const std::string kMenuFile = std::string(LAPDASH_SOURCE_DIR) + "/assets/scenes/menu.json";
 const char* kDailyReward = "MainMenu/Home/DailyReward";
 
-// The real database, failing every write of a player's coin while asked to, recording the
-// paths written.
+// The real database, failing every write of a player's coin while asked to, or holding such
+// writes back until released, recording the paths written.
 class CoinFailingDatabase : public CloudDatabase {
  public:
   explicit CoinFailingDatabase(CloudDatabase& real) : real_(&real) {}
@@ -57,8 +57,33 @@ class CoinFailingDatabase : public CloudDatabase {
       written_.push_back(keys.empty() ? std::string() : keys.back());
       if (failCoins_ && !keys.empty() && keys.back() == "coin")
         return Task<NoResult>::FromError("the test broke this write");
+      if (holdCoins_ && !keys.empty() && keys.back() == "coin") {
+        held_.push_back({keys, json, {}});
+        return held_.back().answer.GetTask();
+      }
     }
     return real_->Write(keys, json);
+  }
+  // While held, a coin write waits; releasing sends the waiting writes on to the real database.
+  void HoldCoinWrites(bool hold) {
+    std::vector<Held> release;
+    {
+      std::lock_guard lock(mutex_);
+      holdCoins_ = hold;
+      if (!hold) release.swap(held_);
+    }
+    for (Held& write : release) {
+      real_->Write(write.keys, write.json).ContinueWith([answer = write.answer](const auto& done) {
+        auto source = answer;
+        if (done.Status() == TaskStatus::Succeeded) {
+          source.SetResult({});
+        } else if (done.Status() == TaskStatus::Canceled) {
+          source.SetCanceled(done.Error());
+        } else {
+          source.SetError(done.Error());
+        }
+      });
+    }
   }
   void FailCoinWrites(bool fail) {
     std::lock_guard lock(mutex_);
@@ -73,8 +98,15 @@ class CoinFailingDatabase : public CloudDatabase {
  private:
   CloudDatabase* real_;
   mutable std::mutex mutex_;
+  struct Held {
+    std::vector<std::string> keys;
+    std::string json;
+    TaskSource<NoResult> answer;
+  };
   std::vector<std::string> written_;
+  std::vector<Held> held_;
   bool failCoins_ = false;
+  bool holdCoins_ = false;
 };
 
 // One run of the game: an engine with its own web client, the menu scene loaded.
@@ -352,8 +384,13 @@ TEST_F(MenuServerTest, ACoinChangesTaskEndsWhenTheChangeIsSettled) {
   FBDatabaseManager& records = Records();
   UiText& coins = *Object("MainMenu/TopBar/Coins/CoinText").GetComponent<UiText>();
 
+  // The write is held back, so the task cannot end before its answer however fast the server is.
+  database_->HoldCoinWrites(true);
   Task<NoResult> stored = records.AddCoinStored(250);
+  for (int i = 0; i < 5; ++i)
+    run_->engine.Frame();
   EXPECT_FALSE(stored.IsCompleted()) << "not before the write's answer";
+  database_->HoldCoinWrites(false);
   ASSERT_TRUE(FramesUntil([&] { return stored.IsCompleted(); }));
   EXPECT_EQ(stored.Status(), TaskStatus::Succeeded);
   EXPECT_EQ(records.UserData.coin, 250);
